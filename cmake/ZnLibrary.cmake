@@ -1,0 +1,33 @@
+# zn_subsystem(NAME DIR DEPS...): a static library of every .cpp in DIR (not recursive).
+# The glob re-runs at build time, so a new source file needs no edit here.
+function(zn_subsystem name dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# zn_test(NAME DIR [LABEL label] LIBS lib...): one GoogleTest executable of every .cpp in
+# DIR, each test registered with CTest under the given label (e2e, fuzz) if any.
+function(zn_test name dir)
+  cmake_parse_arguments(ZT "" "LABEL" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    ZN_BINARY_DIR="${PROJECT_BINARY_DIR}" ZN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(_props ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  if(ZT_LABEL)
+    list(APPEND _props LABELS ${ZT_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+endfunction()

@@ -1,0 +1,39 @@
+// The set of platform services the client runs on. The process entry installs the real
+// backends; tests install in-memory ones. Engine code asks for a service here and never
+// learns which backend it got.
+#pragma once
+
+namespace platform {
+
+class Clock;
+class Dialogs;
+class Settings;
+class InstanceLocks;
+
+struct Services {
+    Clock* clock;
+    Dialogs* dialogs;
+    Settings* settings;
+    InstanceLocks* locks;
+};
+
+// The installed services; the system backends until something else is installed.
+Services& Current();
+Clock& GetClock();
+Dialogs& GetDialogs();
+Settings& GetSettings();
+InstanceLocks& GetInstanceLocks();
+
+// Installs a set of services for the life of the object and restores the previous set.
+class ScopedServices {
+public:
+    explicit ScopedServices(const Services& services);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+private:
+    Services saved_;
+};
+
+}  // namespace platform
