@@ -2,6 +2,7 @@
 // clock, spam allowance, keep-alive timing, speech colours and the player object.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -22,8 +23,17 @@ public:
     // Full path of a file kept on the CD data folder.
     static std::string get_CDpath(const std::string& name);
 
-    // Advances the game clock by one real second.
+    // Advances the game clock by one real second: 20 seconds make a game minute.
     static void AdvanceClock();
+    // The clock as the server sets it (packet 0x5B).
+    static void SetClock(int hour, int minute, int subMinute);
+
+    // The install folder from an "ExePath" value: everything up to its last separator.
+    static std::string InstallDirectoryFrom(const std::string& exePath);
+    // Bit n set when map file n is usable; map 1 is usable exactly when map 0 is.
+    static uint32_t ComputeMapMask(const std::function<bool(unsigned)>& mapExists);
+    // Name of the login configuration file ("LoginServerFile", else "login.cfg").
+    static std::string LoginConfigFileName();
 
     static inline bool started = false;
     static inline std::string installDirectory;  // ends with a separator, or empty
