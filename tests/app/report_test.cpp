@@ -108,13 +108,11 @@ TEST_F(ReportTest, FatalShowsOneBoxAndExitsWithFailure) {
 }
 
 TEST_F(ReportTest, FatalBoxCarriesCaptionAndText) {
-    // The box is shown before the process ends; check it in a child that reports back
-    // through its exit code.
+    // The box is shown before the process ends; the child reports what it saw through its
+    // exit code.
     EXPECT_EXIT(
         {
             ZNReport::start();
-            std::atexit([] {});
-            platform::Current().dialogs = &dialogs_;
             struct Check : platform::Dialogs {
                 void MessageBox(const std::string& text, const std::string& caption, platform::BoxIcon) override {
                     if (caption == "ZNReport::fatal: " && text == "broken 7\n") std::_Exit(42);
