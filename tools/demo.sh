@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the client against the local test shard on the synthetic data set.
+# Usage: tools/demo.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build}
+data="$build/data"
+if [ -x "$build/tools/datagen/zn-datagen" ] && [ ! -f "$data/manifest.txt" ]; then
+  "$build/tools/datagen/zn-datagen" "$data"
+fi
+mkdir -p "$data"
+shard_pid=
+if [ -x "$build/tools/shard/zn-shard" ]; then
+  "$build/tools/shard/zn-shard" --data "$data" &
+  shard_pid=$!
+  trap '[ -n "$shard_pid" ] && kill "$shard_pid" 2>/dev/null || true' EXIT
+fi
+# The install folder is the data folder; settings stay in a private config folder.
+export ZN_EXEPATH="$(cd "$data" && pwd)/zn"
+export ZN_AUTOLOGIN=${ZN_AUTOLOGIN:-1}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  if command -v xvfb-run >/dev/null; then
+    echo "no display: running under xvfb-run" >&2
+    exec xvfb-run -a "$build/src/app/zn"
+  fi
+  export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+fi
+"$build/src/app/zn"
