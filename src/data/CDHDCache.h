@@ -1,0 +1,78 @@
+// CDHDCache: one way to get at a record of any of the data files by file id and number,
+// whether the file lies on the hard disk (mapped and served in place) or only on the CD
+// (mapped, and every record asked for copied into a scratch cache file managed as a block
+// heap with least-recently-used eviction). Records of the version file "verdata.mul"
+// replace the records of the same file and number.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDHDCache {
+public:
+    // What the cache needs from the configuration and the file manager.
+    struct Options {
+        std::string hdPath;        // install folder, ends with '/'
+        std::string cdPath;        // CD data folder ("CdRomDataPath"), ends with '/' or empty
+        int cacheSize = 25;        // "CacheSize", megabytes
+        bool maxInstall = true;    // "HdUsage" is "max"
+        bool useVerData = true;    // "UseVerData"
+        int instance = 0;          // client instance number of the report log
+    };
+    static void setOptions(const Options& options);
+    static const Options& options();
+
+    static void startup();
+    // Creates the cache and maps the data files; runs once. False when it already ran.
+    static bool Init();
+    static void shutdown();
+
+    // A record of an index/content pair. Null (and *length 0) for an absent or bad record.
+    // The pointer stays valid until the next call into the cache.
+    static const uint8_t* GetCacheItem(int indexFile, int contentFile, int record, int32_t* length,
+                                       int32_t* extra = nullptr);
+    // A fixed-size record: a map block of file 0, or an index record of an index file.
+    static const uint8_t* GetItem(int file, int record);
+    // Drops the cached copy of a record of a CD file.
+    static void Evict(int file, int record);
+    // Writes a changed record into the files on the HD (staff updates). False when the
+    // record cannot be stored.
+    static bool AddVersionedItem(int indexFile, int contentFile, int record, int32_t extra,
+                                 const uint8_t* data, int32_t length);
+
+    static bool IsOnHD(int file);
+    static int32_t FileSize(int file);  // bytes of the mapped file, 0 when not mapped
+    static const std::string& ScratchPath();
+
+    // Receivers of the version-file patches of tables that other subsystems own: hue groups
+    // (id 32: block id, then the 4-byte group header and 8 entries of 88 bytes) and fonts
+    // (id 33: font number, then 224 characters). The bytes are checked before the call.
+    using PatchSink = void (*)(int blockId, const uint8_t* data, size_t length);
+    static void SetHuePatchSink(PatchSink sink);
+    static void SetFontPatchSink(PatchSink sink);
+
+    // State of the block heap, for tests and diagnostics.
+    struct HeapStats {
+        int usedBlocks = 0, freeBlocks = 0, spareHeaders = 0;
+        int64_t freeBytes = 0, usedBytes = 0;
+        int64_t dataArea = 0;
+        int evictions = 0;
+        int largestFree = 0;
+    };
+    static HeapStats heapStats();
+
+    friend void LoadVersionFile();
+};
+
+// Loads "verdata.mul" when "UseVerData" is on.
+void LoadVersionFile();
+
+// Sizes of the patch layouts of ids 31-33.
+namespace VersionPatch {
+inline constexpr int kAnimData = 31, kHues = 32, kFonts = 33;
+inline constexpr int kHueEntries = 3000;
+inline constexpr int kHueEntrySize = 88;
+inline constexpr int kFontCount = 25;
+inline constexpr int kFontChars = 224;
+}  // namespace VersionPatch
