@@ -3,9 +3,11 @@
 // 64 offsets; a count of 0 means no frames and never divides.
 #include "data/AnimData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "app/core/FileManager.h"
 #include "app/core/ZNReport.h"
 #include "data/ByteReader.h"
 
@@ -41,6 +43,12 @@ int Load(const uint8_t* data, size_t size) {
         if (!ReadEntry(in, table[n])) break;
     }
     return n;
+}
+
+void LoadFile() {
+    std::vector<uint8_t> bytes;
+    int n = FileManager::load("animdata.mul", bytes);
+    Load(bytes.data(), n > 0 ? std::min(size_t(n), bytes.size()) : 0);
 }
 
 const AnimDataEntry& Get(int tileId) {

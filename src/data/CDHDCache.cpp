@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/App.h"
+#include "app/core/FileManager.h"
 #include "app/core/ZNReport.h"
 #include "data/AnimData.h"
 #include "data/ByteReader.h"
@@ -306,6 +307,7 @@ void CDHDCache::startup() {
     s.initialised = false;
     if (s.options.instance < 0 || s.options.instance > 1)
         ZNReport::fatal("CDHDCache::startup: currently no support for running >2 god clients.\n");
+    if (s.options.hdPath.empty()) s.options.hdPath = FileManager::getHDPath();
     s.scratchPath = s.options.hdPath + (s.options.instance == 0 ? "cache0.zn" : "cache1.zn");
 }
 
@@ -653,8 +655,10 @@ void LoadVersionFile() {
     ZNReport::message("LoadVersionFile(): begin.\n");
     if (!s.options.useVerData) return;
     ClearPatches();
+    FILE* probe = FileManager::open("verdata.mul", "rb");
+    if (!probe) return;
+    FileManager::close(probe);
     std::string path = s.options.hdPath + "verdata.mul";
-    if (!Readable(path)) return;
     ZNReport::message("LoadVersionFile(): mapping file '%s'.\n", path.c_str());
     s.verdata.setName(path.c_str());
     if (!s.verdata.Open() && !s.verdata.isOpen()) return;
