@@ -1,0 +1,125 @@
+// The map, the statics and the map-block check table, decoded from the bytes.
+#include "DatagenFixture.h"
+#include "Md5.h"
+#include "World.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace datagen_test;
+
+namespace {
+
+struct CellValue {
+    uint16_t land;
+    int z;
+};
+
+CellValue CellAt(int x, int y) {
+    const auto& map = File("map0.mul");
+    size_t block = static_cast<size_t>((x >> 3) * 512 + (y >> 3));
+    size_t pos = block * 196 + 4 + 3 * ((y & 7) * 8 + (x & 7));
+    return {U16(map, pos), static_cast<int8_t>(map.at(pos + 2))};
+}
+
+struct StaticValue {
+    uint16_t id;
+    int x, y, z;
+    uint16_t hue;
+};
+
+std::vector<StaticValue> StaticsAt(int x, int y) {
+    size_t block = static_cast<size_t>((x >> 3) * 512 + (y >> 3));
+    std::vector<uint8_t> rec = Record("staidx0.mul", "statics0.mul", block);
+    EXPECT_EQ(rec.size() % 7, 0u);
+    std::vector<StaticValue> out;
+    for (size_t p = 0; p + 7 <= rec.size(); p += 7) {
+        StaticValue s{U16(rec, p), (x & ~7) + rec[p + 2], (y & ~7) + rec[p + 3], static_cast<int8_t>(rec[p + 4]),
+                      U16(rec, p + 5)};
+        if (s.x == x && s.y == y) out.push_back(s);
+    }
+    return out;
+}
+
+bool Has(const std::vector<StaticValue>& v, uint16_t id, int z) {
+    for (const auto& s : v)
+        if (s.id == id && s.z == z) return true;
+    return false;
+}
+
+TEST(DatagenMap, TerrainKindsSitWhereTheWorldPutsThem) {
+    EXPECT_EQ(CellAt(0, 0).land, datagen::kLandWater);
+    EXPECT_EQ(CellAt(255, 4095).land, datagen::kLandWater);
+    EXPECT_EQ(CellAt(70, 70).land, datagen::kLandWater);
+    EXPECT_EQ(CellAt(60, 128).land, datagen::kLandRoad);
+    EXPECT_EQ(CellAt(datagen::kStartX, datagen::kStartY).z, datagen::kStartZ);
+    CellValue peak = CellAt(80, 180);
+    EXPECT_EQ(peak.land, datagen::kLandRock);
+    EXPECT_EQ(peak.z, 40);
+}
+
+TEST(DatagenMap, HillSlopeIsNotFlatSoItIsDrawnStretched) {
+    // Corners (x, y), (x+1, y), (x+1, y+1), (x, y+1) of a slope cell differ.
+    int x = 70, y = 180;
+    CellValue a = CellAt(x, y), b = CellAt(x + 1, y), c = CellAt(x + 1, y + 1), d = CellAt(x, y + 1);
+    EXPECT_FALSE(a.z == b.z && b.z == c.z && c.z == d.z);
+    EXPECT_EQ(a.land, datagen::kLandGrass);  // grass has a texture
+}
+
+TEST(DatagenMap, StartViewStaysInsideTheFile) {
+    // The land around the player (18 cells) and the 6 x 6 statics window are in the file.
+    const auto& map = File("map0.mul");
+    int maxX = datagen::kStartX + 18 + 8, maxY = datagen::kStartY + 18 + 8;
+    EXPECT_LT(static_cast<size_t>((maxX >> 3) * 512 + (maxY >> 3)) * 196 + 196, map.size());
+    EXPECT_GE(datagen::kStartX - 18 - 8, 0);
+}
+
+TEST(DatagenMap, HouseStaticsHaveDoorStairsRoofAndFloor) {
+    EXPECT_TRUE(Has(StaticsAt(114, 119), datagen::kItemDoor, 0));
+    EXPECT_TRUE(Has(StaticsAt(112, 111), datagen::kItemStairs, 0));
+    EXPECT_TRUE(Has(StaticsAt(115, 111), datagen::kItemStairs, 15));
+    EXPECT_TRUE(Has(StaticsAt(115, 115), datagen::kItemRoof, 20));
+    EXPECT_TRUE(Has(StaticsAt(115, 115), datagen::kItemFloor, 0));
+    EXPECT_TRUE(Has(StaticsAt(110, 115), datagen::kItemWallEast, 0));
+    EXPECT_TRUE(Has(StaticsAt(126, 130), datagen::kItemLampPost, 0));
+    EXPECT_TRUE(Has(StaticsAt(132, 134), datagen::kItemFire, 0));
+    auto bag = StaticsAt(135, 134);
+    ASSERT_EQ(bag.size(), 1u);
+    EXPECT_EQ(bag[0].hue, 0x21);
+}
+
+TEST(DatagenMap, BlocksWithoutStaticsHaveAbsentIndexRecords) {
+    EXPECT_LT(Index(File("staidx0.mul"), 0).offset, 0);
+}
+
+TEST(DatagenMap, Md5MatchesTheStandardTestVectors) {
+    EXPECT_EQ(datagen::Md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+    const std::string abc = "abc";
+    EXPECT_EQ(datagen::Md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), 3), "900150983cd24fb0d6963f7d28e17f72");
+    const std::string longer = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    EXPECT_EQ(datagen::Md5Hex(reinterpret_cast<const uint8_t*>(longer.data()), longer.size()),
+              "57edf4a22be3c955ac49da2e2107b67a");
+}
+
+TEST(DatagenMap, CheckTableListsEveryBlockWithItsDigest) {
+    EXPECT_EQ(ManifestValue(GeneratedFolder(), "map_check_table"), "mapcheck.txt");
+    std::ifstream in(GeneratedFolder() + "/mapcheck.txt");
+    const auto& map = File("map0.mul");
+    std::string line;
+    size_t lines = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        size_t block;
+        std::string hex;
+        s >> block >> hex;
+        ASSERT_EQ(block, lines);
+        if (block % 997 == 0) {
+            EXPECT_EQ(hex, datagen::Md5Hex(map.data() + block * 196, 196)) << block;
+        }
+        ++lines;
+    }
+    EXPECT_EQ(lines, map.size() / 196);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Record builders that two writers share (the main files and the version patch file).
+#pragma once
+
+#include "ByteWriter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace datagen {
+
+// Hue entry e (0-2999): 32 ramp colours, table start, table end, name "<prefix> <e+1>".
+void WriteHueEntry(ByteWriter& w, int e, const char* prefix);
+uint16_t HueRamp(int e, int level);
+// One animation-data group: 4-byte header and 8 entries of 68 bytes. interval scales
+// the speed of every animated tile in the group.
+std::vector<uint8_t> AnimDataGroup(int group, int interval);
+constexpr int kFireInterval = 3;
+constexpr int kPatchedFireInterval = 2;
+constexpr int kHiddenGump = 9999;
+constexpr int kPatchedHueGroup = 374;
+
+}  // namespace datagen

@@ -1,0 +1,182 @@
+// The synthetic world: its land and item tiles, its terrain and its statics.
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace datagen {
+
+const std::vector<LandTile>& LandTiles() {
+    static const std::vector<LandTile> tiles = {
+        {0x0000, "nodraw", 0, 0, Look::Void},
+        {kLandVoid, "void", kFlagImpassable, 0, Look::Void},
+        {kLandGrass, "grass", 0, 1, Look::Grass},
+        {kLandDirt, "dirt", 0, 2, Look::Dirt},
+        {kLandRock, "rock", 0, 3, Look::Rock},
+        {kLandWater, "water", kFlagImpassable | kFlagWet, 4, Look::Water},
+        {kLandRoad, "cobblestones", 0, 0, Look::Road},
+        {kLandOutside, "outside", kFlagImpassable, 0, Look::Void},
+    };
+    return tiles;
+}
+
+const std::vector<ItemTile>& ItemTiles() {
+    static const std::vector<ItemTile> tiles = [] {
+        std::vector<ItemTile> t = {
+            {0x0001, "nothing", 0, 0, 0, 0, 0, 100, Look::Blank},
+            {kItemWallSouth, "stone wall", kFlagImpassable | kFlagBackground, 255, 0, 0, 20, 100, Look::WallSouth},
+            {kItemWallEast, "stone wall", kFlagImpassable | kFlagBackground, 255, 0, 0, 20, 100, Look::WallEast},
+            {kItemWallPost, "stone wall", kFlagImpassable, 255, 0, 0, 20, 100, Look::WallPost},
+            {kItemFloor, "wooden floor", kFlagSurface | kFlagBackground, 255, 0, 0, 0, 100, Look::Floor},
+            {kItemRoof, "roof", kFlagRoof | kFlagSurface | kFlagBackground, 255, 0, 0, 3, 100, Look::Roof},
+            {kItemDoor, "wooden door", kFlagDoor | kFlagImpassable, 255, 0, 0, 20, 100, Look::DoorClosed},
+            {kItemDoorOpen, "wooden door", kFlagDoor, 255, 0, 0, 20, 100, Look::DoorOpen},
+            {kItemStairs, "stairs", kFlagSurface | kFlagBridge | kFlagRisesBack, 255, 0, 0, 5, 100, Look::Stairs},
+            {kItemTrunk, "tree", kFlagImpassable, 255, 0, 0, 20, 100, Look::Trunk},
+            {kItemFoliage, "leaves", kFlagFoliage | kFlagSeeThrough, 255, 0, 0, 20, 100, Look::Foliage},
+            {kItemLampPost, "lamp post", kFlagImpassable | kFlagLight, 255, 1, 0, 20, 100, Look::LampPost},
+            {kItemWallTorch, "wall torch", kFlagLight, 255, 2, 0, 5, 100, Look::WallTorch},
+            {kItemTorch, "torch", kFlagWearable | kFlagLight, 1, 2, 0, 3, 2, Look::Torch},
+            {kItemCoins, "gold coin", kFlagStackable, 0, 0, 0, 1, 100, Look::Coins},
+            {kItemBackpack, "backpack", kFlagContainer | kFlagWearable, 3, 21, 0, 4, 100, Look::Backpack},
+            {kItemBag, "bag", kFlagContainer, 2, 0, 0, 3, 100, Look::Bag},
+            {kItemShirt, "shirt", kFlagWearable | kFlagPartialHue, 1, 5, kAnimShirt, 1, 100, Look::Shirt},
+            {kItemPants, "pants", kFlagWearable | kFlagPartialHue, 2, 4, kAnimPants, 1, 100, Look::Pants},
+            {kItemShoes, "shoes", kFlagWearable, 2, 3, kAnimShoes, 1, 100, Look::Shoes},
+            {kItemHair, "hair", kFlagWearable, 0, 11, kAnimHair, 1, 100, Look::Hair},
+            {kItemRobe, "robe", kFlagWearable | kFlagPartialHue, 3, 22, kAnimRobe, 1, 100, Look::Robe},
+            {kItemSword, "sword", kFlagWearable, 6, 1, kAnimSword, 1, 100, Look::Sword},
+            {kItemMount, "horse", kFlagWearable, 255, 25, 0, 1, 100, Look::Statuette},
+            {kItemSign, "sign", kFlagBackground, 255, 0, 0, 10, 100, Look::Sign},
+            {kItemPatched, "sign", kFlagBackground, 255, 0, 0, 10, 100, Look::Sign},
+        };
+        for (int i = 0; i < kFireFrames; ++i)
+            t.push_back({static_cast<uint16_t>(kItemFire + i), "fire", kFlagAnimated | kFlagLight, 255, 2, 0, 10, 100, Look::Fire});
+        for (int id = kItemCursorFirst; id <= kItemCursorLast; ++id)
+            t.push_back({static_cast<uint16_t>(id), "cursor", 0, 0, 0, 0, 0, 100, Look::Cursor});
+        std::sort(t.begin(), t.end(), [](const ItemTile& a, const ItemTile& b) { return a.id < b.id; });
+        return t;
+    }();
+    return tiles;
+}
+
+const LandTile* FindLand(uint16_t id) {
+    for (const LandTile& t : LandTiles())
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const ItemTile* FindItem(uint16_t id) {
+    for (const ItemTile& t : ItemTiles())
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const std::vector<Landmark>& Landmarks() {
+    static const std::vector<Landmark> marks = {
+        {"start", kStartX, kStartY, kStartZ},
+        {"house", 110, 110, 0},
+        {"door", 114, 119, 0},
+        {"stairs", 112, 111, 0},
+        {"lamp", 126, 130, 0},
+        {"walltorch", 117, 119, 10},
+        {"fire", 132, 134, 0},
+        {"hill", 80, 180, 0},
+        {"pond", 70, 70, -5},
+        {"forest", 160, 30, 0},
+    };
+    return marks;
+}
+
+namespace {
+
+uint32_t Hash(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+constexpr int kHillX = 80, kHillY = 180, kHillRadius = 24, kHillPeak = 40;
+
+Cell Terrain(int x, int y) {
+    if (x < 12 || y < 12 || x >= kWorldSize - 12 || y >= kWorldSize - 12) return {kLandWater, -5};
+    int px = x - 70, py = y - 70;
+    if (px * px + py * py <= 100) return {kLandWater, -5};
+    int hx = x - kHillX, hy = y - kHillY;
+    double d = std::sqrt(static_cast<double>(hx * hx + hy * hy));
+    if (d < kHillRadius) {
+        int z = static_cast<int>(std::lround(kHillPeak * (1.0 - d / kHillRadius)));
+        return {z > 25 ? kLandRock : kLandGrass, static_cast<int8_t>(z)};
+    }
+    if ((y == 128 || y == 129) && x >= 16 && x < kWorldSize - 16) return {kLandRoad, 0};
+    if ((x == 140 || x == 141) && y >= 16 && y < kWorldSize - 16) return {kLandRoad, 0};
+    if (x >= 109 && x <= 120 && y >= 109 && y <= 122) return {kLandDirt, 0};
+    // Patches of dirt on a coarse 6-cell lattice.
+    if (Hash(x / 6, y / 6) % 7 == 0) return {kLandDirt, 0};
+    return {kLandGrass, 0};
+}
+
+void AddHouse(World& w) {
+    const int x0 = 110, y0 = 110, x1 = 119, y1 = 119;
+    for (int y = y0 + 1; y < y1; ++y)
+        for (int x = x0 + 1; x < x1; ++x) w.statics.push_back({x, y, 0, kItemFloor, 0});
+    for (int x = x0; x <= x1; ++x) {
+        w.statics.push_back({x, y0, 0, x == x0 ? kItemWallPost : kItemWallSouth, 0});
+        if (x == 114)
+            w.statics.push_back({x, y1, 0, kItemDoor, 0});
+        else
+            w.statics.push_back({x, y1, 0, kItemWallSouth, 0});
+    }
+    for (int y = y0 + 1; y < y1; ++y) {
+        w.statics.push_back({x0, y, 0, kItemWallEast, 0});
+        w.statics.push_back({x1, y, 0, kItemWallEast, 0});
+    }
+    w.statics.push_back({x1, y1, 0, kItemWallPost, 0});
+    // A flight of four steps along the north wall reaches the roof at z 20.
+    for (int i = 0; i < 4; ++i) w.statics.push_back({112 + i, 111, 5 * i, kItemStairs, 0});
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) w.statics.push_back({x, y, 20, kItemRoof, 0});
+    w.statics.push_back({117, 119, 10, kItemWallTorch, 0});
+    w.statics.push_back({113, 121, 0, kItemSign, 0});
+}
+
+World Build() {
+    World w;
+    w.cells.resize(kWorldSize * kWorldSize);
+    for (int y = 0; y < kWorldSize; ++y)
+        for (int x = 0; x < kWorldSize; ++x) w.cells[y * kWorldSize + x] = Terrain(x, y);
+    AddHouse(w);
+    for (int y = 30; y < 100; ++y)
+        for (int x = 160; x < 230; ++x)
+            if (Hash(x, y) % 17 == 0 && w.At(x, y).land == kLandGrass) {
+                w.statics.push_back({x, y, 0, kItemTrunk, 0});
+                w.statics.push_back({x, y, 0, kItemFoliage, 0});
+            }
+    for (int x : {100, 104, 150, 156})
+        if (w.At(x, 140).land == kLandGrass) {
+            w.statics.push_back({x, 140, 0, kItemTrunk, 0});
+            w.statics.push_back({x, 140, 0, kItemFoliage, 0});
+        }
+    w.statics.push_back({126, 130, 0, kItemLampPost, 0});
+    w.statics.push_back({132, 134, 0, kItemFire, 0});
+    w.statics.push_back({135, 134, 0, kItemBag, 0x0021});
+    w.statics.push_back({136, 134, 0, kItemCoins, 0});
+    return w;
+}
+
+}  // namespace
+
+Cell World::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kWorldSize) return {kLandOutside, 0};
+    if (y >= kWorldSize) return {kLandWater, -5};
+    return cells[y * kWorldSize + x];
+}
+
+const World& TheWorld() {
+    static const World world = Build();
+    return world;
+}
+
+}  // namespace datagen

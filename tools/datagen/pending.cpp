@@ -1,0 +1,12 @@
+// Writers still to come.
+#include "DataSet.h"
+namespace datagen {
+void WriteAnimations(DataSet&) {}
+void WriteMultis(DataSet&) {}
+void WriteLanguage(DataSet&) {}
+void WriteTextFiles(DataSet&) {}
+void WriteSkills(DataSet&) {}
+void WriteLight(DataSet&) {}
+void WriteFonts(DataSet&) {}
+void WriteAudio(DataSet&) {}
+}  // namespace datagen
