@@ -1,0 +1,104 @@
+// Whole-file reading and replacing of configuration files.
+#include "app/core/ConfigFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/core/Config.h"
+#include "app/core/FileManager.h"
+#include "app/core/ZNReport.h"
+
+namespace ConfigFile {
+namespace {
+
+std::string actualPathOf(FILE* stream) {
+    for (auto& entry : FileManager::openFiles())
+        if (entry.isOpen && entry.handle == stream) return entry.actualName;
+    return {};
+}
+
+}  // namespace
+
+bool Read(const std::string& name, Text& text) {
+    FILE* stream = FileManager::open(name, "rb");
+    if (!stream) return false;
+    text.path = actualPathOf(stream);
+    text.content.clear();
+    int size = 0;
+    for (auto& entry : FileManager::openFiles())
+        if (entry.isOpen && entry.handle == stream) size = entry.size;
+    if (size > 0) {
+        text.content.resize(size_t(size));
+        text.content.resize(FileManager::read(text.content.data(), 1, size_t(size), stream));
+    }
+    FileManager::close(stream);
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& content) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+int DirectiveOf(const std::string& line) {
+    std::string key, value;
+    return Config::SplitDirectiveLine(line, key, value) ? Config::FindDirective(key) : -1;
+}
+
+bool HoldsSecret(const std::string& content) {
+    for (auto& line : SplitLines(content)) {
+        std::string key, value;
+        if (Config::SplitDirectiveLine(line, key, value) && Config::IsSecretDirective(Config::FindDirective(key)) &&
+            !value.empty())
+            return true;
+    }
+    return false;
+}
+
+bool Replace(const std::string& path, const std::string& content, const char* who) {
+    std::string temp = path + ".tmp";
+    FILE* stream = FileManager::openAbsolute(temp, "wb");
+    if (!stream) {
+        ZNReport::error("%s: cannot open '%s'. why? mode is 'wb'.\n", who, temp.c_str());
+        return false;
+    }
+    // The mode is set before any byte is written, so a password is never readable by others.
+    struct stat old;
+    if (HoldsSecret(content)) fchmod(fileno(stream), 0600);
+    else if (stat(path.c_str(), &old) == 0) fchmod(fileno(stream), old.st_mode & 0777);
+    bool ok = FileManager::write(content.data(), 1, content.size(), stream) == content.size();
+    ok = std::fflush(stream) == 0 && ok;
+    ok = fsync(fileno(stream)) == 0 && ok;
+    FileManager::close(stream);
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        ZNReport::error("%s: cannot write '%s'; the file is left as it was.\n", who, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadMain(Text& text, const char* who) {
+    if (Read(kMainFile, text)) return true;
+    std::string fresh = FileManager::getHDPath() + kMainFile;
+    if (access(fresh.c_str(), F_OK) == 0) {
+        ZNReport::error("%s: cannot open 'zn.cfg'.\n", who);
+        return false;
+    }
+    text.path = fresh;
+    text.content.clear();
+    return true;
+}
+
+}  // namespace ConfigFile
