@@ -181,8 +181,14 @@ LandCell MakeLandCell(int x, int y) {
     lc.x = x;
     lc.y = y;
     Cell cell;
-    if (!ReadCell(x, y, &cell)) {
+    int rx, ry;
+    if (!ReadPlace(x, y, &rx, &ry)) {
         lc.tileId = MapManager::kOutsideLandObjectTile;
+        return lc;
+    }
+    if (!ReadCell(x, y, &cell)) {
+        // A block the map file lacks: a cell outside the map.
+        lc.tileId = MapManager::kOutsideTile & 0x7FFF;
         return lc;
     }
     lc.tileId = uint16_t(MapManager::SeasonLandTile(cell.tile) & 0x7FFF);

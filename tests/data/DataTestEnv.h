@@ -58,3 +58,47 @@ inline Bytes pattern(int f, int n, size_t size) {
 }
 
 }  // namespace zntest
+
+namespace zntest {
+
+// Empty files for every entry of the data file table, so a maximum install initialises.
+inline void writeEmptyDataFiles(const std::string& folder) {
+    static const char* names[] = {"map0.mul",   "staidx0.mul",  "statics0.mul", "artidx.mul", "art.mul",
+                                  "anim.idx",   "anim.mul",     "soundidx.mul", "sound.mul",  "texidx.mul",
+                                  "texmaps.mul", "gumpidx.mul", "gumpart.mul",  "multi.idx",  "multi.mul",
+                                  "skills.idx", "skills.mul"};
+    for (const char* n : names) writeFile(folder + n, "");
+}
+
+// A tile-data image with every record zero except those set through the setters.
+struct TileDataImage {
+    static constexpr size_t kItemSection = 512 * (4 + 32 * 26);
+    Bytes bytes = Bytes(kItemSection + 512 * (4 + 32 * 37), 0);
+    size_t landAt(int id) const { return size_t(id / 32) * (4 + 32 * 26) + 4 + size_t(id % 32) * 26; }
+    size_t itemAt(int id) const { return kItemSection + size_t(id / 32) * (4 + 32 * 37) + 4 + size_t(id % 32) * 37; }
+    void set32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+    void set16(size_t at, uint16_t v) {
+        bytes[at] = uint8_t(v);
+        bytes[at + 1] = uint8_t(v >> 8);
+    }
+    void land(int id, uint32_t flags, uint16_t texture, const std::string& name) {
+        size_t at = landAt(id);
+        set32(at, flags);
+        set16(at + 4, texture);
+        std::copy(name.begin(), name.end(), bytes.begin() + long(at + 6));
+    }
+    void item(int id, uint32_t flags, uint8_t height, const std::string& name, uint8_t quality = 0,
+              uint16_t lightId = 0, uint8_t weight = 0) {
+        size_t at = itemAt(id);
+        set32(at, flags);
+        bytes[at + 4] = weight;
+        bytes[at + 5] = quality;
+        set16(at + 14, lightId);
+        bytes[at + 16] = height;
+        std::copy(name.begin(), name.end(), bytes.begin() + long(at + 17));
+    }
+};
+
+}  // namespace zntest
