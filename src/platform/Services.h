@@ -9,12 +9,26 @@ class Clock;
 class Dialogs;
 class Settings;
 class InstanceLocks;
+class Window;
+class FramePresenter;
+class Timers;
+class AudioOutput;
+class MusicPlayer;
+class SystemInfo;
 
+// A field left null (a test that installs only the services it cares about) stands for
+// the system backend of that service.
 struct Services {
     Clock* clock;
     Dialogs* dialogs;
     Settings* settings;
     InstanceLocks* locks;
+    Window* window = nullptr;
+    FramePresenter* presenter = nullptr;
+    Timers* timers = nullptr;
+    AudioOutput* audio = nullptr;
+    MusicPlayer* music = nullptr;
+    SystemInfo* system = nullptr;
 };
 
 // The installed services; the system backends until something else is installed.
@@ -23,6 +37,12 @@ Clock& GetClock();
 Dialogs& GetDialogs();
 Settings& GetSettings();
 InstanceLocks& GetInstanceLocks();
+Window& GetWindow();
+FramePresenter& GetFramePresenter();
+Timers& GetTimers();
+AudioOutput& GetAudioOutput();
+MusicPlayer& GetMusicPlayer();
+SystemInfo& GetSystemInfo();
 
 // Installs a set of services for the life of the object and restores the previous set.
 class ScopedServices {
