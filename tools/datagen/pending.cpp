@@ -3,9 +3,7 @@
 namespace datagen {
 void WriteAnimations(DataSet&) {}
 void WriteMultis(DataSet&) {}
-void WriteLanguage(DataSet&) {}
 void WriteTextFiles(DataSet&) {}
-void WriteSkills(DataSet&) {}
 void WriteLight(DataSet&) {}
 void WriteFonts(DataSet&) {}
 void WriteAudio(DataSet&) {}
