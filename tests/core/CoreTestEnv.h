@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/core/App.h"
+#include "app/core/Config.h"
 #include "app/core/FileManager.h"
+#include "app/core/SecretStore.h"
 #include "app/core/ZNReport.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
@@ -73,6 +76,34 @@ protected:
     platform::CapturedDialogs dialogs;
     platform::MemoryInstanceLocks locks;
     std::optional<platform::ScopedServices> scope;
+};
+
+// The core environment with every setting at its default, no shard or character chosen,
+// the password key kept in the scratch folder and the first-read rule already spent.
+class ConfigEnv : public CoreEnv {
+protected:
+    void SetUp() override {
+        CoreEnv::SetUp();
+        Config::ResetToDefaults();
+        Config::firstReadRuleDone = true;
+        CApp::shardName.clear();
+        CApp::speechHue = CApp::emoteHue = 995;
+        SecretStore::SetKeyFolder(root + "/keys");
+        std::filesystem::create_directories(root + "/keys");
+    }
+    void TearDown() override {
+        Config::ResetToDefaults();
+        CApp::shardName.clear();
+        SecretStore::SetKeyFolder("");
+        CoreEnv::TearDown();
+    }
+    // Chooses a shard and character so that the per-character files are in use.
+    void chooseCharacter(const std::string& account, const std::string& shard, const std::string& name) {
+        Config::AcctID = account;
+        CApp::shardName = shard;
+        CApp::name = name;
+    }
+    std::string mainFile() const { return hd + "zn.cfg"; }
 };
 
 }  // namespace zntest
