@@ -64,7 +64,7 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& packet) {
     return out;
 }
 
-bool ReferenceDecode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+size_t ReferenceDecode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
     size_t bit = 0, total = in.size() * 8;
     while (bit < total) {
         unsigned code = 0;
@@ -77,12 +77,12 @@ bool ReferenceDecode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) 
             for (int s = 0; s < 257; ++s)
                 if (kCodeTable[s].length == len && kCodeTable[s].value == code) found = s;
         }
-        if (found < 0) return false;
+        if (found < 0) return bit;
         bit = b;
         if (found == 256) bit = (bit + 7) & ~size_t(7);
         else out.push_back(uint8_t(found));
     }
-    return true;
+    return bit;
 }
 
 }  // namespace serverside

@@ -50,9 +50,10 @@ private:
 void CompressPacket(const std::vector<uint8_t>& packet, std::vector<uint8_t>& out);
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& packet);
 
-// Bit-by-bit reference decoder over the same table: decodes whole input, ignoring the
-// padding after each end-of-packet code. Returns false when the input ends inside a code.
-bool ReferenceDecode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out);
+// Bit-by-bit reference decoder over the same table: decodes from the first bit, skipping
+// the padding after each end-of-packet code, and stops at the end of the input or at a code
+// that the end cuts off. Returns the bit position where it stopped.
+size_t ReferenceDecode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out);
 
 struct CodeEntry {
     int length;
