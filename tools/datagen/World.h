@@ -83,7 +83,7 @@ constexpr int kFireFrames = 4;
 // Bodies with animations.
 enum : uint16_t {
     kBodyMale = 400, kBodyFemale = 401, kBodyCreature = 1 /* class 0, high layout */,
-    kBodyMount = 200, kAnimShirt = 500, kAnimPants = 501, kAnimShoes = 502, kAnimHair = 503,
+    kBodyMount = 226 /* drawn for mount item 16032 */, kAnimShirt = 500, kAnimPants = 501, kAnimShoes = 502, kAnimHair = 503,
     kAnimRobe = 504, kAnimSword = 505,
 };
 

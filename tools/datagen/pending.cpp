@@ -1,8 +1,6 @@
 // Writers still to come.
 #include "DataSet.h"
 namespace datagen {
-void WriteAnimations(DataSet&) {}
-void WriteMultis(DataSet&) {}
 void WriteTextFiles(DataSet&) {}
 void WriteLight(DataSet&) {}
 void WriteFonts(DataSet&) {}
