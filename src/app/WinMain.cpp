@@ -1,11 +1,157 @@
-// The process entry: start-up sequence, main loop and exit.
+// The process entry: the start-up sequence, the main window, the main loop and the exit.
 #include "app/WinMain.h"
 
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/AppHooks.h"
+#include "app/MainLoop.h"
+#include "app/StartupSequence.h"
+#include "app/StopStack.h"
+#include "app/core/App.h"
+#include "app/core/Config.h"
 #include "app/core/ZNReport.h"
+#include "platform/Clock.h"
+#include "platform/FramePresenter.h"
+#include "platform/InstanceLock.h"
+#include "platform/Services.h"
+#include "platform/Timers.h"
+#include "platform/Video.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Velmar Online";
+constexpr uint32_t kCursorTimerMs = 25;
+
+// Held while the window style or the display mode changes and while the cursor timer is
+// killed.
+std::mutex windowLock;
+platform::TimerId cursorTimer = 0;
+
+void RequestQuit(int) { MainLoop::quitRequested = true; }
+
+// Until the display device draws the world, the frame is cleared and presented as it is.
+class ClientHooks : public AppHooks {
+public:
+    explicit ClientHooks(platform::Window& window) : window_(window) {}
+    void DrawFrame() override {
+        auto size = window_.GetClientSize();
+        if (size.width <= 0 || size.height <= 0) return;
+        auto& presenter = platform::GetFramePresenter();
+        auto format = Config::use565 ? platform::PixelFormat::RGB565 : platform::PixelFormat::RGB555;
+        if (size.width != width_ || size.height != height_ || !presenter.IsConfigured()) {
+            width_ = size.width;
+            height_ = size.height;
+            frame_.assign(size_t(width_) * size_t(height_), 0);
+            if (!presenter.Configure(width_, height_, format)) return;
+        }
+        platform::FrameView view{frame_.data(), width_, height_, width_, 0};
+        presenter.Present(view, nullptr, 0);
+    }
+    void ResumeDisplay() override { width_ = height_ = 0; }
+
+private:
+    platform::Window& window_;
+    std::vector<uint16_t> frame_;
+    int width_ = 0, height_ = 0;
+};
+
+std::string WindowTitle() {
+    if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
+        return std::string(kWindowTitle) + " - " + Config::AcctID + " " + Config::AcctLastName;
+    return kWindowTitle;
+}
+
+// The size rules of the screen: a 640 by 480 screen (or an 800 by 600 one running the
+// 800 by 600 game area) leaves no room to resize.
+void ApplyScreenSizeRules(platform::WindowSize screen) {
+    if (screen.width == 640 && screen.height == 480) Config::AllowWindowResize = false;
+    int w = 0, h = 0;
+    std::sscanf(Config::GamePlayWindowSize.c_str(), "%dx%d", &w, &h);
+    if (screen.width == 800 && screen.height == 600 && w == 800 && h == 600) Config::AllowWindowResize = false;
+}
+
+void StartCursorTimer(platform::Window& window, AppHooks& hooks) {
+    if (!Config::MouseThread) return;
+    cursorTimer = platform::GetTimers().StartPeriodic(kCursorTimerMs, [&window, &hooks](platform::TimerId id) {
+        {
+            std::lock_guard<std::mutex> guard(CApp::lock);
+            if (CApp::cursorTimerBusy) return;  // a nested call returns at once
+            CApp::cursorTimerBusy = true;
+        }
+        if (id == cursorTimer) {
+            auto p = window.GetCursorPosition();
+            hooks.CursorTimer(p.x, p.y);
+        }
+        std::lock_guard<std::mutex> guard(CApp::lock);
+        CApp::cursorTimerBusy = false;
+    });
+}
+
+void KillCursorTimer() {
+    std::lock_guard<std::mutex> guard(windowLock);
+    if (cursorTimer) platform::GetTimers().Kill(cursorTimer);
+    cursorTimer = 0;
+}
+
+}  // namespace
 
 int ZnMain() {
-    ZNReport::start();
-    ZNReport::message("reached winmain!\n");
-    ZNReport::stop();
-    return 0;
+    std::signal(SIGTERM, RequestQuit);
+    std::signal(SIGINT, RequestQuit);
+
+    StopStack stops;
+    platform::Window& window = platform::GetWindow();
+    bool video = platform::StartVideo(false);
+    if (video) Startup::SetDesktopBitsPerPixel(window.GetDesktopBitsPerPixel());
+
+    Startup::Outcome outcome = Startup::StartManagers(stops);
+    if (!outcome.proceed) {
+        stops.RunAll();
+        platform::StopVideo();
+        return outcome.exitCode;
+    }
+    stops.Push("cursor timer", [] { KillCursorTimer(); });
+
+    ApplyScreenSizeRules(window.GetScreenSize());
+
+    // The main window: 640 by 480 or the screen, whichever is smaller.
+    auto screen = window.GetScreenSize();
+    int width = screen.width > 0 ? std::min(640, screen.width) : 640;
+    int height = screen.height > 0 ? std::min(480, screen.height) : 480;
+    if (!video || !window.Create(WindowTitle(), width, height, Config::AllowWindowResize)) {
+        ZNReport::error("WinMain: cannot create the main window.\n");
+        stops.RunAll();
+        platform::StopVideo();
+        return 1;
+    }
+    platform::GetInstanceLocks().Acquire(kWindowTitle);
+    stops.Push("window class", [] { platform::GetInstanceLocks().Release(kWindowTitle); });
+
+    ClientHooks hooks(window);
+    MainLoop loop(window, hooks);
+    StartCursorTimer(window, hooks);
+    window.Show();
+    if (Config::FullScreen) window.PostCommand(Command::FullScreenToggle);
+
+    ZNReport::message("WinMain: there is no intro movie to play.\n");
+    if (Config::ClientFirstLaunch) {
+        Config::ClientFirstLaunch = false;
+        saveConfigDirective(Directive::ClientFirstLaunch, "no");
+    }
+
+    stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
+    ZNReport::message("WinMain: just before main program loop.\n");
+    int code = loop.Run();
+
+    ZNReport::message("WinMain: main program loop ended with code %d.\n", code);
+    KillCursorTimer();
+    window.Destroy();
+    stops.RunAll();
+    platform::StopVideo();
+    return code;
 }

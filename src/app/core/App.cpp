@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/core/Config.h"
 #include "app/core/StartupLists.h"
 #include "app/core/ZNReport.h"
 #include "platform/Clock.h"
@@ -104,4 +105,6 @@ void CApp::SetClock(int hour, int minute, int subMinute) {
     clockSubMinute = (subMinute >= 0 && subMinute < 20) ? subMinute : 0;
 }
 
-std::string CApp::LoginConfigFileName() { return "login.cfg"; }
+std::string CApp::LoginConfigFileName() {
+    return Config::LoginServerFile.empty() ? std::string("login.cfg") : Config::LoginServerFile;
+}

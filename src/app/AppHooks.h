@@ -1,0 +1,42 @@
+// What the main loop and the window procedure hand on to the subsystems: the tick's steps
+// and the routing of keys, characters, mouse buttons and window commands. Every operation
+// defaults to nothing, so the loop runs before the subsystems behind it exist, and tests see
+// exactly what the loop asks of them.
+#pragma once
+#include <cstdint>
+
+#include "app/Tick.h"
+
+enum class MouseButtonKind : uint8_t { Left, Right, Middle };
+
+class AppHooks : public TickHooks {
+public:
+    // Keys: a gump with the keyboard focus first, then the macro table, then the speech line.
+    virtual bool GumpHasKeyboardFocus() { return false; }
+    virtual void GumpKey(uint16_t key) {}
+    // Runs the first macro bound to this key and modifier state; false when none is.
+    virtual bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) { return false; }
+    virtual void SpeechKey(uint16_t vk) {}
+    // A typed UTF-16 character for the character input routine.
+    virtual void SpeechChar(char16_t ch) {}
+    virtual void SetWarMode(bool on) {}
+    virtual void ToggleWarMode() {}
+    // Mouse buttons and moves in client coordinates, for the mouse manager.
+    virtual void MouseButton(MouseButtonKind button, bool down, int x, int y) {}
+    virtual void MouseMove(int x, int y) {}
+    // The cursor timer's work, called on the timer thread outside any lock.
+    virtual void CursorTimer(int x, int y) {}
+    // Window commands that belong to other subsystems.
+    virtual void OpenGump(int type) {}
+    virtual void SendTextCommand(int type, const char* argument) {}
+    virtual void InputWindowCommand(int id) {}
+    virtual void MusicToggled(bool on) {}
+    virtual void SoundToggled(bool on) {}
+    virtual void MusicEnded() {}
+    // The window was resized: lay out the game area again.
+    virtual void LayoutGameArea(int width, int height) {}
+    // Before the quit: save the window layout.
+    virtual void SaveDesktop() {}
+    // The drawing surface needs to be presented whole again.
+    virtual void ResumeDisplay() {}
+};
