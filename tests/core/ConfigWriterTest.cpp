@@ -98,11 +98,16 @@ TEST_F(ConfigWriterTest, LegacyPasswordsAreReadButNeverWritten) {
     CApp::readConfig("zn.cfg", true);
     EXPECT_EQ(Config::Password, "pa ss");
     EXPECT_EQ(Config::FilterPassword, "filter");
-    saveConfigDirective(Directive::Password, Config::Password.c_str());
+    // Any rewrite of the file stores the legacy lines protected.
+    saveConfigDirective(Directive::Sound, "off");
+    std::string text = readFile(mainFile());
+    EXPECT_EQ(text.find(SecretStore::LegacyRotate("filter", 7)), std::string::npos);
+    EXPECT_EQ(text.rfind("Password=enc1:", 0), 0u);
     std::string value;
     ASSERT_TRUE(getZNCfgDirective(Directive::Password, value));
     EXPECT_EQ(value, "pa ss");
-    EXPECT_TRUE(SecretStore::IsProtected(readFile(mainFile()).substr(std::string("Password=").size())));
+    ASSERT_TRUE(getZNCfgDirective(Directive::FilterPassword, value));
+    EXPECT_EQ(value, "filter");
 }
 
 TEST_F(ConfigWriterTest, OptionsWriterKeepsUserLinesAboveTheSeparator) {

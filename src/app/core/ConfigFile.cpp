@@ -8,6 +8,7 @@
 
 #include "app/core/Config.h"
 #include "app/core/FileManager.h"
+#include "app/core/SecretStore.h"
 #include "app/core/ZNReport.h"
 
 namespace ConfigFile {
@@ -17,6 +18,32 @@ std::string actualPathOf(FILE* stream) {
     for (auto& entry : FileManager::openFiles())
         if (entry.isOpen && entry.handle == stream) return entry.actualName;
     return {};
+}
+
+// Passwords still in the legacy form are written back protected: that form is read for
+// migration only. A line whose password cannot be protected is left as it stood.
+std::string migrateLegacySecrets(const std::string& content) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        end = end == std::string::npos ? content.size() : end + 1;
+        std::string line = content.substr(pos, end - pos);
+        pos = end;
+        std::string key, value;
+        if (Config::SplitDirectiveLine(line, key, value) && Config::IsSecretDirective(Config::FindDirective(key)) &&
+            !value.empty() && !SecretStore::IsProtected(value)) {
+            std::string plain;
+            SecretStore::Unprotect(value, plain, Config::LegacyPasswordRotation);
+            std::string stored = SecretStore::Protect(plain);
+            if (!stored.empty()) {
+                size_t ending = line.find_first_of("\r\n");
+                line = key + "=" + stored + (ending == std::string::npos ? std::string() : line.substr(ending));
+            }
+        }
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace
@@ -66,7 +93,8 @@ bool HoldsSecret(const std::string& content) {
     return false;
 }
 
-bool Replace(const std::string& path, const std::string& content, const char* who) {
+bool Replace(const std::string& path, const std::string& newContent, const char* who) {
+    std::string content = migrateLegacySecrets(newContent);
     std::string temp = path + ".tmp";
     FILE* stream = FileManager::openAbsolute(temp, "wb");
     if (!stream) {

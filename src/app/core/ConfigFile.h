@@ -20,8 +20,9 @@ bool Read(const std::string& name, Text& text);
 // that the first setting saved is kept; false (with an error) when it exists but cannot be
 // read.
 bool ReadMain(Text& text, const char* who);
-// Replaces the file: a file that holds a password is made readable by its owner only,
-// otherwise the old file's mode is kept.
+// Replaces the file: a password line still in the legacy form is written protected; a file
+// that holds a password is made readable by its owner only, otherwise the old file's mode
+// is kept.
 bool Replace(const std::string& path, const std::string& content, const char* who);
 
 // Lines without their line ends.
