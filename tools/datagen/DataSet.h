@@ -41,6 +41,7 @@ void WriteLight(DataSet& set);
 void WriteFonts(DataSet& set);
 void WriteAudio(DataSet& set);
 void WriteSkills(DataSet& set);
+void WriteSkillGroups(DataSet& set);
 
 // Builds the whole folder, then applies the requested fault.
 DataSet BuildDataSet(Damage damage);

@@ -49,6 +49,7 @@ DataSet BuildDataSet(Damage damage) {
     WriteLanguage(set);
     WriteTextFiles(set);
     WriteSkills(set);
+    WriteSkillGroups(set);
     WriteLight(set);
     WriteFonts(set);
     WriteAudio(set);

@@ -1,7 +1,6 @@
 // Writers still to come.
 #include "DataSet.h"
 namespace datagen {
-void WriteTextFiles(DataSet&) {}
 void WriteLight(DataSet&) {}
 void WriteFonts(DataSet&) {}
 void WriteAudio(DataSet&) {}

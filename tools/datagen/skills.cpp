@@ -40,3 +40,22 @@ void WriteSkills(DataSet& set) {
 }
 
 }  // namespace datagen
+
+namespace datagen {
+
+void WriteSkillGroups(DataSet& set) {
+    static const char* const groups[] = {"Combat", "Crafting", "Lore"};
+    ByteWriter w;
+    w.I32(1 + 3);
+    for (const char* g : groups) w.Text(g, 17);
+    for (int s = 0; s < 50; ++s) {
+        int group = 0;
+        if (s == 4 || s == 27 || s == 31 || (s >= 40 && s <= 43)) group = 1;
+        else if (s == 7 || s == 8 || s == 11 || s == 34 || s == 37) group = 2;
+        else if (s == 1 || s == 2 || s == 32) group = 3;
+        w.I32(group);
+    }
+    set.Add("skillgrp.mul", std::move(w.Bytes()));
+}
+
+}  // namespace datagen
