@@ -1,5 +1,7 @@
 // The directive reader: line syntax, value forms, clamps, login lists, addresses, the
 // per-character rules and the directive table itself.
+#include <gmock/gmock.h>
+
 #include <functional>
 
 #include "CoreTestEnv.h"
@@ -154,6 +156,13 @@ TEST_F(ConfigReaderTest, NumericAddressesAndHostLookup) {
     // A failed lookup leaves the address unchanged.
     EXPECT_FALSE(ResolveAddress("no-such-host.invalid,1", address, port));
     EXPECT_EQ(address, 7u);
+    // The rotating position is shared by every name: after a one-address host it stands at
+    // 1, and a three-address host then goes round from its second address.
+    EXPECT_EQ(TakeRotatedAddress({9}), 9u);
+    std::vector<uint32_t> three = {1, 2, 3};
+    uint32_t taken[] = {TakeRotatedAddress(three), TakeRotatedAddress(three), TakeRotatedAddress(three),
+                        TakeRotatedAddress(three)};
+    EXPECT_THAT(taken, ::testing::ElementsAre(2u, 3u, 1u, 2u));
     EXPECT_EXIT(IsNumericAddress(nullptr), ::testing::ExitedWithCode(ZNReport::kFatalExitCode), "");
 }
 

@@ -385,7 +385,6 @@ bool ParseNumericAddress(const std::string& value, uint32_t& address, uint16_t& 
 
 bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port) {
     if (IsNumericAddress(value.c_str())) return ParseNumericAddress(value, address, port);
-    static size_t rotation = 0;  // shared by every name: successive lookups take the next address
     size_t comma = value.find(',');
     std::string host = value.substr(0, comma);
     int p = comma == std::string::npos ? 0 : parseInt(value.substr(comma + 1));
@@ -402,9 +401,15 @@ bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port)
     for (addrinfo* item = found; item; item = item->ai_next)
         addresses.push_back(ntohl(reinterpret_cast<sockaddr_in*>(item->ai_addr)->sin_addr.s_addr));
     freeaddrinfo(found);
-    if (rotation >= addresses.size()) rotation = 0;
-    address = addresses[rotation++];
+    address = TakeRotatedAddress(addresses);
     return true;
+}
+
+uint32_t TakeRotatedAddress(const std::vector<uint32_t>& addresses) {
+    static size_t rotation = 0;  // shared by every name: successive lookups take the next address
+    if (addresses.empty()) return 0;
+    if (rotation >= addresses.size()) rotation = 0;
+    return addresses[rotation++];
 }
 
 int ParseColourValue(const std::string& value) {

@@ -314,5 +314,8 @@ bool ParseNumericAddress(const std::string& value, uint32_t& address, uint16_t& 
 // Resolves a numeric address or "host[,port]" (host lookup; successive lookups of a host
 // with several addresses take them in turn). A failed lookup leaves the address unchanged.
 bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port);
+// One of a host's addresses by the process-wide rotating position: it advances by one per
+// use and starts again at the first address when it has run past the last.
+uint32_t TakeRotatedAddress(const std::vector<uint32_t>& addresses);
 // Converts a colour value text ("#rrggbb", decimal 0xRRGGBB, or a negative number).
 int ParseColourValue(const std::string& value);
