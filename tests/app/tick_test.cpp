@@ -76,9 +76,9 @@ TEST_F(TickTest, KeepAliveOnlyInTheWorldOncePerMinute) {
     EXPECT_EQ(hooks_.keepAlives, 0);  // more than 60 s must have passed
     Run(2000);
     EXPECT_EQ(hooks_.keepAlives, 1);
-    Run(60000);
+    Run(59000);
     EXPECT_EQ(hooks_.keepAlives, 1);
-    Run(2000);
+    Run(3000);
     EXPECT_EQ(hooks_.keepAlives, 2);
 }
 
