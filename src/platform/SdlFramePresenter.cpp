@@ -133,6 +133,10 @@ private:
         SdlVideo& video = Video();
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(video.renderer, &outW, &outH);
+        // The renderer learns a new window size from the size event, which may come while
+        // the drawable still has its old size (switching to full screen does this), and
+        // then keeps a stale viewport. The whole output is taken afresh on every frame.
+        SDL_RenderSetViewport(video.renderer, nullptr);
         SDL_Rect dst = FrameDestination(width_, height_, outW, outH, video.fullScreen);
         SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
         SDL_RenderClear(video.renderer);
