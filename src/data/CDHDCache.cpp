@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include "app/core/App.h"
+#include "app/core/Config.h"
 #include "app/core/FileManager.h"
 #include "app/core/ZNReport.h"
 #include "data/AnimData.h"
@@ -42,6 +44,7 @@ struct Patch {
 
 struct State {
     CDHDCache::Options options;
+    bool optionsGiven = false;
     bool initialised = false;
     std::string scratchPath;
     CMMF files[DataFile::Count];
@@ -292,7 +295,22 @@ bool FontPatchFits(const uint8_t* data, size_t size) {
 
 // ---- life cycle -------------------------------------------------------------------------
 
-void CDHDCache::setOptions(const Options& options) { S().options = options; }
+void CDHDCache::setOptions(const Options& options) {
+    S().options = options;
+    S().optionsGiven = true;
+}
+
+CDHDCache::Options CDHDCache::OptionsFromConfig() {
+    Options o;
+    o.hdPath = FileManager::getHDPath();
+    o.cdPath = Config::CdRomDataPath;
+    if (!o.cdPath.empty() && o.cdPath.back() != '/' && o.cdPath.back() != '\\') o.cdPath += '/';
+    o.cacheSize = Config::CacheSize;
+    o.maxInstall = strcasecmp(Config::HdUsage.c_str(), "max") == 0;
+    o.useVerData = Config::UseVerData;
+    o.instance = S().options.instance;
+    return o;
+}
 const CDHDCache::Options& CDHDCache::options() { return S().options; }
 const std::string& CDHDCache::ScratchPath() { return S().scratchPath; }
 void CDHDCache::SetHuePatchSink(PatchSink sink) { S().hueSink = sink; }
@@ -300,6 +318,7 @@ void CDHDCache::SetFontPatchSink(PatchSink sink) { S().fontSink = sink; }
 
 void CDHDCache::startup() {
     State& s = S();
+    if (!s.optionsGiven) s.options = OptionsFromConfig();
     ClearLookup();
     for (auto& f : s.files) f.Close();
     std::fill(std::begin(s.onHD), std::end(s.onHD), false);

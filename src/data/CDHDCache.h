@@ -20,7 +20,11 @@ public:
         bool useVerData = true;    // "UseVerData"
         int instance = 0;          // client instance number of the report log
     };
+    // Options given here are used by startup instead of the configuration (tests, tools).
     static void setOptions(const Options& options);
+    // The options of the configuration ("CdRomDataPath", "CacheSize", "HdUsage",
+    // "UseVerData") and the file manager's HD path.
+    static Options OptionsFromConfig();
     static const Options& options();
 
     static void startup();
