@@ -15,8 +15,12 @@ namespace {
 
 std::string LockFolder() {
     std::string folder;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) folder = std::string(run) + "/zn";
-    else folder = "/tmp/zn-" + std::to_string(getuid());
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        mkdir(run, 0700);  // normally present; made when a test points it at a new folder
+        folder = std::string(run) + "/zn";
+    } else {
+        folder = "/tmp/zn-" + std::to_string(getuid());
+    }
     mkdir(folder.c_str(), 0700);
     return folder;
 }

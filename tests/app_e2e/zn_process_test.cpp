@@ -1,0 +1,138 @@
+// The real zn binary: starts headless with SDL's dummy drivers, runs its loop, quits
+// cleanly on a termination request with its stops in reverse order, and refuses a second
+// instance.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kZn = std::string(ZN_BINARY_DIR) + "/src/app/zn";
+
+class ZnProcess {
+public:
+    ZnProcess(const std::string& folder, const std::string& name) : log_(folder + "/" + name + ".out") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ZN_TRACE", "1", 1);
+            setenv("ZN_EXEPATH", (folder + "/zn").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+            setenv("ZN_LOG_DIR", (folder + "/log").c_str(), 1);
+            execl(kZn.c_str(), kZn.c_str(), nullptr);
+            _exit(127);
+        }
+    }
+    ~ZnProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string Output() const {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool WaitForOutput(const std::string& text, int ms = 10000) const {
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The exit code, or -1 when the process did not end in time.
+    int Wait(int ms = 10000) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    void Signal(int sig) { kill(pid_, sig); }
+
+private:
+    std::string log_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class ZnProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zn-e2e-XXXXXX";
+        folder_ = mkdtemp(tmpl);
+        std::ofstream(folder_ + "/zn.cfg") << "ClientLogin=5\r\n";
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    std::string folder_;
+};
+
+size_t Find(const std::string& text, const std::string& what) {
+    size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return at;
+}
+
+TEST_F(ZnProcessTest, RunsItsLoopAndQuitsCleanlyInReverseOrder) {
+    ZnProcess zn(folder_, "first");
+    ASSERT_TRUE(zn.WaitForOutput("WinMain: just before main program loop.")) << zn.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few ticks
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+    std::string out = zn.Output();
+    size_t memoryStart = Find(out, "MemoryManager::start\n");
+    size_t filesStart = Find(out, "FileManager::startup: starting...");
+    size_t loopEnd = Find(out, "WinMain: main program loop ended with code 0.");
+    size_t appStop = Find(out, "CApp::shutdown: begin.");
+    size_t filesStop = Find(out, "FileManager::shutdown: stopping...");
+    size_t memoryStop = Find(out, "MemoryManager::shutdown: stopping...");
+    size_t reportStop = Find(out, "ZNReport: stopping...");
+    EXPECT_LT(memoryStart, filesStart);
+    EXPECT_LT(filesStart, loopEnd);
+    EXPECT_LT(loopEnd, appStop);
+    EXPECT_LT(appStop, filesStop);
+    EXPECT_LT(filesStop, memoryStop);
+    EXPECT_LT(memoryStop, reportStop);
+    // The report file is created and stays empty.
+    std::ifstream report(folder_ + "/log/ZNReport0.log");
+    EXPECT_TRUE(report.good());
+    EXPECT_EQ(report.peek(), EOF);
+}
+
+TEST_F(ZnProcessTest, SecondInstanceIsRefused) {
+    ZnProcess first(folder_, "first");
+    ASSERT_TRUE(first.WaitForOutput("WinMain: just before main program loop.")) << first.Output();
+    ZnProcess second(folder_, "second");
+    EXPECT_EQ(second.Wait(), 0) << second.Output();
+    EXPECT_NE(second.Output().find("Another copy of ZN is already running!"), std::string::npos) << second.Output();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+    // With the first one gone, a new one starts.
+    ZnProcess third(folder_, "third");
+    EXPECT_TRUE(third.WaitForOutput("WinMain: just before main program loop.")) << third.Output();
+    third.Signal(SIGTERM);
+    EXPECT_EQ(third.Wait(), 0);
+}
+
+}  // namespace
