@@ -43,12 +43,6 @@ ConnectionRecord* ConnectionList::AddRecord(const std::string& name, CClientSock
     return records_.back().get();
 }
 
-ConnectionRecord* ConnectionList::FindRecord(const CClientSock* socket) {
-    for (auto& r : records_)
-        if (r->socket == socket) return r.get();
-    return nullptr;
-}
-
 void ConnectionList::RemoveRecord(ConnectionRecord* record) {
     auto it = std::find_if(records_.begin(), records_.end(), [&](auto& r) { return r.get() == record; });
     if (it == records_.end()) return;

@@ -68,7 +68,11 @@ public:
     static void CollectGarbage();
 
     static ConnectionRecord* AddRecord(const std::string& name, CClientSock* socket);
-    static ConnectionRecord* FindRecord(const CClientSock* socket);
+    static ConnectionRecord* FindRecord(const CClientSock* socket) {
+        for (auto& r : records_)
+            if (r->socket == socket) return r.get();
+        return nullptr;
+    }
     // Unlinks and frees a record (its socket stays in the pool).
     static void RemoveRecord(ConnectionRecord* record);
     static const std::vector<std::unique_ptr<ConnectionRecord>>& Records() { return records_; }

@@ -1,7 +1,11 @@
-// Dispatch of framed packets to their handlers, and sending built packets.
+// Framing of received bytes into packets, dispatch of each packet to its handler, and
+// sending built packets. Framing and dispatch share this file so that the per-packet path
+// compiles as one loop.
 #include "net/PacketManager.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "app/core/ZNReport.h"
 #include "net/ClientSock.h"
@@ -43,24 +47,19 @@ void PacketManager::UnregisterAll() {
 void PacketManager::Handle(CClientSock& from, const uint8_t* packet, size_t length) {
     const uint8_t id = packet[0];
 
-    ConnectionRecord* record = ConnectionList::servicedRecord;
-    if (!record || record->socket != &from) {
-        record = ConnectionList::FindRecord(&from);
-        if (record) ConnectionList::servicedRecord = record;
-    }
     // An additional shard connection delivers only its login and session packets; its world
     // is not the one shown.
     if (&from != ConnectionList::mainSocket && from.compressedFlag && !PacketTable::IsAllowedOnSideConnection(id))
         return;
 
-    CSocket::CountPacket(from.receiveStats, from.receiveTotals, id, length);
+    from.receiveStats.Count(id, length);
 
     if (id == PacketTable::kIdPauseResume) {
         if (packet[1] != 0) from.paused_ = true;
     } else if (PacketTable::IsIncoming(id)) {
         const Entry& e = handlers_[id];
         if (e.fn) {
-            CPacketReader reader(packet, length);
+            CPacketReader reader(packet, length, PacketTable::IsVariable(id) ? 3 : 1);
             e.fn(e.context, from, reader);
             if (reader.Failed())
                 ZNReport::warning("PacketManager::Handle: packet 0x%02X of %zu bytes is shorter than its fields; dropped.\n",
@@ -77,6 +76,102 @@ void PacketManager::Handle(CClientSock& from, const uint8_t* packet, size_t leng
 bool PacketManager::Send(CClientSock* socket, CPacketWriter& packet) {
     if (!socket) return false;
     if (!packet.Finish()) return false;
-    CSocket::CountPacket(socket->sendStats, socket->sendTotals, packet.Data()[0], packet.Length());
+    socket->sendStats.NoteStart();
+    socket->sendStats.Count(packet.Data()[0], packet.Length());
     return socket->Append(packet.Data(), packet.Length());
+}
+
+void CClientSock::protocolError(const char* what, unsigned id, size_t length) {
+    ZNReport::error("CClientSock::Frame: %s (id 0x%02X, length %zu); closing the connection.\n", what, id, length);
+    rawLength_ = decodedLength_ = 0;
+    heldBack_ = 0;
+    paused_ = false;
+    queue_.clear();
+    Close();
+    lost("protocol error");
+}
+
+// Cuts the framing buffer into packets. The packets queued during a pause stay at the
+// front of the buffer; framing reads from an offset and moves the remaining bytes up once
+// at the end of the pass.
+void CClientSock::frame(uint8_t* buf, size_t& length) {
+    const uint32_t closes = closeCount_;
+    // The record of this connection is the one being serviced while its packets are
+    // handled; handlers may change the list, never this connection's record.
+    if (ConnectionRecord* record = ConnectionList::FindRecord(this)) ConnectionList::servicedRecord = record;
+    receiveStats.NoteStart();
+    size_t pos = heldBack_;
+    size_t heldStart = 0;  // start of the held-back packets while paused
+    while (pos < length) {
+        const uint8_t id = buf[pos];
+        if (id >= PacketTable::kIdCount) {
+            protocolError("packet id outside the table", id, 0);
+            return;
+        }
+        size_t plen = PacketTable::kLength[id];
+        if (plen == PacketTable::kVariable) {
+            if (length - pos < 3) break;
+            plen = size_t(buf[pos + 1]) << 8 | buf[pos + 2];
+            if (plen < 3) {
+                protocolError("variable length below its header", id, plen);
+                return;
+            }
+        }
+        // A packet that cannot fit behind the held-back packets ends the pause: they are
+        // handled now, and the buffer is free again.
+        if (paused_ && (pos - heldStart) + plen > kBufferSize) {
+            flushHeldBack(buf);
+            if (closeCount_ != closes) return;
+        }
+        if (length - pos < plen) break;
+
+        if (paused_) {
+            if (id == PacketTable::kIdPauseResume) {
+                if (buf[pos + 1] == 0) {
+                    flushHeldBack(buf);
+                    if (closeCount_ != closes) return;
+                    pos += plen;
+                } else {
+                    // A second pause: dropped from the buffer, the pause goes on.
+                    std::memmove(buf + pos, buf + pos + plen, length - pos - plen);
+                    length -= plen;
+                }
+                continue;
+            }
+            queue_.push_back(uint32_t(pos));
+            pos += plen;
+            continue;
+        }
+        PacketManager::Handle(*this, buf + pos, plen);
+        // A handler that closed this connection leaves the rest of its bytes unread.
+        if (closeCount_ != closes) return;
+        pos += plen;
+        if (paused_) heldStart = pos;
+    }
+    size_t keep = paused_ ? heldStart : pos;
+    if (keep > 0) {
+        std::memmove(buf, buf + keep, length - keep);
+        length -= keep;
+        for (uint32_t& q : queue_) q -= uint32_t(keep);
+    }
+    heldBack_ = paused_ ? pos - keep : 0;
+}
+
+void CClientSock::flushHeldBack(uint8_t* buf) {
+    paused_ = false;
+    const uint32_t closes = closeCount_;
+    // Handlers run with the connection running; the queue is taken first so that a handler
+    // that pauses again starts a fresh queue.
+    std::vector<uint32_t> queued;
+    queued.swap(queue_);
+    for (uint32_t off : queued) {
+        const uint8_t* p = buf + off;
+        size_t plen = PacketTable::kLength[p[0]];
+        if (plen == PacketTable::kVariable) plen = size_t(p[1]) << 8 | p[2];
+        PacketManager::Handle(*this, p, plen);
+        if (closeCount_ != closes) break;
+    }
+    queued.clear();
+    if (queue_.empty()) queue_.swap(queued);
+    heldBack_ = 0;
 }

@@ -3,17 +3,6 @@
 
 #include <cstring>
 
-#include "net/PacketTable.h"
-
-CPacketReader::CPacketReader(const uint8_t* packet, size_t length) : packet_(packet), length_(length) {
-    size_t header = 1;
-    if (length_ > 0 && PacketTable::IsKnownId(packet_[0]) && PacketTable::IsVariable(packet_[0])) header = 3;
-    if (length_ < header) {
-        failed_ = true;
-        header = length_;
-    }
-    body_ = pos_ = header;
-}
 
 uint8_t CPacketReader::Get8() {
     if (!take(1)) return 0;

@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <string>
 
+#include "net/PacketTable.h"
+
 class CPacketReader {
 public:
     // packet points at the id byte; length is the whole packet, header included.
-    CPacketReader(const uint8_t* packet, size_t length);
+    CPacketReader(const uint8_t* packet, size_t length) : packet_(packet), length_(length) {
+        size_t header = length > 0 && PacketTable::IsKnownId(packet[0]) && PacketTable::IsVariable(packet[0]) ? 3 : 1;
+        if (length_ < header) {
+            failed_ = true;
+            header = length_;
+        }
+        body_ = pos_ = header;
+    }
+    // For the framer, which already knows the header size (1 or 3) of a whole packet.
+    CPacketReader(const uint8_t* packet, size_t length, size_t header)
+        : packet_(packet), length_(length), body_(header), pos_(header) {}
 
     uint8_t Id() const { return packet_[0]; }
     size_t Length() const { return length_; }

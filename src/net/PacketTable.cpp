@@ -10,13 +10,7 @@ namespace PacketTable {
 namespace {
 constexpr uint16_t V = kVariable;
 
-constexpr std::array<bool, 256> makeSet(std::initializer_list<int> ids) {
-    std::array<bool, 256> set{};
-    for (int id : ids) set[std::size_t(id)] = true;
-    return set;
-}
-
-constexpr std::array<bool, 256> kIncoming = makeSet({
+constexpr std::initializer_list<int> kIncoming = {
     0x11, 0x15, 0x1A, 0x1B, 0x1C, 0x1D, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x28, 0x29,
     0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x33, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3E, 0x3F, 0x40,
     0x41, 0x42, 0x43, 0x44, 0x45, 0x4E, 0x4F, 0x53, 0x54, 0x55, 0x56, 0x57, 0x5B, 0x5C, 0x65,
@@ -25,15 +19,24 @@ constexpr std::array<bool, 256> kIncoming = makeSet({
     0x97, 0x98, 0x99, 0x9A, 0x9E, 0xA1, 0xA2, 0xA3, 0xA5, 0xA6, 0xA8, 0xA9, 0xAA, 0xAB, 0xAE,
     0xAF, 0xB0, 0xB2, 0xB3, 0xB4, 0xB5, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
     0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC,
-});
+};
 
-constexpr std::array<bool, 256> kIgnored = makeSet({
+constexpr std::initializer_list<int> kIgnored = {
     0x3E, 0x3F, 0x40, 0x43, 0x44, 0x45, 0x57, 0x5C, 0x69, 0x6A, 0x73, 0xBB, 0xC8, 0xC9, 0xCA,
-});
+};
 
-constexpr std::array<bool, 256> kSideConnection = makeSet({
+constexpr std::initializer_list<int> kSideConnection = {
     0x0E, 0x1B, 0x33, 0x35, 0x73, 0x8C, 0xA9, 0xBD, 0xBE, 0xBF, 0xC3, 0xCB,
-});
+};
+
+constexpr std::array<uint8_t, 256> makeFlags() {
+    std::array<uint8_t, 256> flags{};
+    for (int id : kIncoming) flags[std::size_t(id)] |= kFlagIncoming;
+    for (int id : kIgnored) flags[std::size_t(id)] |= kFlagIgnored;
+    for (int id : kSideConnection) flags[std::size_t(id)] |= kFlagSideConnection;
+    return flags;
+}
+
 }  // namespace
 
 const uint16_t kLength[kIdCount] = {
@@ -65,8 +68,6 @@ const uint16_t kLength[kIdCount] = {
       2,   6,   6,   7,   V,                // 0xC8
 };
 
-bool IsIncoming(int id) { return id >= 0 && id < kIdCount && kIncoming[std::size_t(id)]; }
-bool IsReadAndIgnored(int id) { return id >= 0 && id < kIdCount && kIgnored[std::size_t(id)]; }
-bool IsAllowedOnSideConnection(int id) { return id >= 0 && id < 256 && kSideConnection[std::size_t(id)]; }
+constexpr std::array<uint8_t, 256> kFlags = makeFlags();
 
 }  // namespace PacketTable

@@ -2,6 +2,7 @@
 // packet or the variable-length mark, and whether the client handles the id when a server
 // sends it.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace PacketTable {
@@ -15,11 +16,15 @@ extern const uint16_t kLength[kIdCount];
 
 inline bool IsKnownId(int id) { return id >= 0 && id < kIdCount; }
 inline bool IsVariable(int id) { return kLength[id] == kVariable; }
+// Per-id flags, indexed by any byte value.
+enum : uint8_t { kFlagIncoming = 1, kFlagIgnored = 2, kFlagSideConnection = 4 };
+extern const std::array<uint8_t, 256> kFlags;
+
 // The client handles this id when a server sends it (direction "in").
-bool IsIncoming(int id);
+inline bool IsIncoming(uint8_t id) { return kFlags[id] & kFlagIncoming; }
 // The id is read and deliberately ignored.
-bool IsReadAndIgnored(int id);
+inline bool IsReadAndIgnored(uint8_t id) { return kFlags[id] & kFlagIgnored; }
 // The ids an additional shard connection (not the main one) may deliver.
-bool IsAllowedOnSideConnection(int id);
+inline bool IsAllowedOnSideConnection(uint8_t id) { return kFlags[id] & kFlagSideConnection; }
 
 }  // namespace PacketTable

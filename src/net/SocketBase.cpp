@@ -35,9 +35,20 @@ void CSocket::Close() {
     ++closeCount_;
 }
 
-void CSocket::CountPacket(PacketStatistics& stats, TrafficTotals& totals, uint8_t id, size_t length) {
-    stats.count[id]++;
-    stats.bytes[id] += length;
-    if (totals.packets++ == 0) totals.firstTick = platform::GetClock().TickCount();
-    totals.bytes += length;
+uint64_t PacketStatistics::TotalPackets() const {
+    uint64_t n = 0;
+    for (uint32_t c : count) n += c;
+    return n;
+}
+
+uint64_t PacketStatistics::TotalBytes() const {
+    uint64_t n = 0;
+    for (uint64_t b : bytes) n += b;
+    return n;
+}
+
+void PacketStatistics::NoteStart() {
+    if (started) return;
+    started = true;
+    firstTick = platform::GetClock().TickCount();
 }

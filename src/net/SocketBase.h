@@ -21,16 +21,22 @@ private:
     uint32_t slotBytes_[kSlots] = {};
 };
 
-// For each packet id: the number of packets and their total bytes.
+// For each packet id: the number of packets and their total bytes; the totals are their
+// sums, and the tick count of the first packet is noted when it arrives.
 struct PacketStatistics {
     uint32_t count[256] = {};
     uint64_t bytes[256] = {};
-};
-
-struct TrafficTotals {
-    uint64_t bytes = 0;
-    uint32_t packets = 0;
+    bool started = false;
     uint32_t firstTick = 0;
+
+    void Count(uint8_t id, size_t length) {
+        count[id]++;
+        bytes[id] += length;
+    }
+    uint64_t TotalPackets() const;
+    uint64_t TotalBytes() const;
+    // Notes the tick count of the first packet.
+    void NoteStart();
 };
 
 class CSocket {
@@ -47,12 +53,8 @@ public:
     bool SetNonBlocking() { return platform::SocketSetBlocking(handle_, false); }
     bool SetBlocking() { return platform::SocketSetBlocking(handle_, true); }
 
-    // Counts one packet in a statistics table and its totals.
-    static void CountPacket(PacketStatistics& stats, TrafficTotals& totals, uint8_t id, size_t length);
-
     ByteRateMeter receiveRate, sendRate;
     PacketStatistics receiveStats, sendStats;
-    TrafficTotals receiveTotals, sendTotals;
 
 protected:
     platform::SocketHandle handle_ = platform::kNoSocket;

@@ -2,6 +2,7 @@
 // editing-server keystream.
 #include "net/StreamCodec.h"
 
+#include <bit>
 #include <cstring>
 
 namespace StreamCodec {
@@ -47,15 +48,18 @@ namespace {
 // Two look-up tables, built once from the code table:
 // - the single table, indexed by the next 11 bits, gives one symbol and its code length;
 //   it decodes every code, including one cut short by the end of the data;
-// - the pair table, indexed by the next 12 bits, gives up to two bytes whose codes fit in
-//   those bits together, so that the common short codes decode two at a time. Its count is
-//   0 when the first symbol is the end-of-packet mark, which the caller handles itself.
+// - the run table, indexed by the next 12 bits, gives up to three bytes whose codes lie
+//   whole within those bits, optionally followed by the end-of-packet mark, so that the
+//   common short codes decode several at a time. Entry: the bytes in bits 0-23, the byte
+//   count in bits 24-25, the bits used in 26-29, bit 30 set when an end-of-packet mark ends
+//   the run (the caller then skips to the next byte).
 constexpr int kSingleBits = kMaxCodeLength;
-constexpr int kPairBits = 12;
+constexpr int kRunBits = 12;
+constexpr uint32_t kRunEndOfPacket = 1u << 30;
 
 struct Tables {
     uint16_t single[1 << kSingleBits];  // symbol | length << 9
-    uint32_t pair[1 << kPairBits];      // byte0 | byte1 << 8 | bits << 16 | count << 24
+    uint32_t run[1 << kRunBits];
 
     Tables() {
         for (int s = 0; s < kSymbolCount; ++s) {
@@ -63,22 +67,23 @@ struct Tables {
             int first = kServerCode[s].value << (kSingleBits - len);
             for (int i = 0; i < (1 << (kSingleBits - len)); ++i) single[first + i] = uint16_t(s | len << 9);
         }
-        for (uint32_t i = 0; i < (1u << kPairBits); ++i) {
-            uint16_t e1 = single[i >> (kPairBits - kSingleBits)];
-            int s1 = e1 & 0x1FF, l1 = e1 >> 9;
-            if (s1 == kEndOfPacket) {
-                pair[i] = 0;
-                continue;
+        for (uint32_t i = 0; i < (1u << kRunBits); ++i) {
+            uint32_t bytes = 0, count = 0, used = 0, end = 0;
+            while (count < 3) {
+                // The next code, looked up in the bits not yet used (zeros shifted in after).
+                uint32_t rest = (i << used) & ((1u << kRunBits) - 1);
+                uint16_t e = single[rest >> (kRunBits - kSingleBits)];
+                uint32_t sym = e & 0x1FF, len = e >> 9;
+                if (used + len > uint32_t(kRunBits)) break;
+                used += len;
+                if (sym == uint32_t(kEndOfPacket)) {
+                    end = kRunEndOfPacket;
+                    break;
+                }
+                bytes |= sym << (8 * count);
+                ++count;
             }
-            uint32_t entry = uint32_t(s1) | uint32_t(l1) << 16 | 1u << 24;
-            int rest = kPairBits - l1;
-            // The second code is looked up in the remaining bits; it counts only if its
-            // whole code lies within them and it is a byte.
-            uint32_t next = (i << l1) & ((1u << kPairBits) - 1);
-            uint16_t e2 = single[next >> (kPairBits - kSingleBits)];
-            int s2 = e2 & 0x1FF, l2 = e2 >> 9;
-            if (s2 != kEndOfPacket && l2 <= rest) entry = uint32_t(s1) | uint32_t(s2) << 8 | uint32_t(l1 + l2) << 16 | 2u << 24;
-            pair[i] = entry;
+            run[i] = bytes | count << 24 | used << 26 | end;
         }
     }
 };
@@ -86,6 +91,18 @@ struct Tables {
 const Tables& tables() {
     static const Tables t;
     return t;
+}
+
+// Stores the three run bytes (and one spare byte that the next store overwrites).
+inline void storeRun(uint8_t* o, uint32_t e) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &e, 4);
+    } else {
+        o[0] = uint8_t(e);
+        o[1] = uint8_t(e >> 8);
+        o[2] = uint8_t(e >> 16);
+        o[3] = uint8_t(e >> 24);
+    }
 }
 
 inline uint64_t loadBigEndian64(const uint8_t* p) {
@@ -102,28 +119,27 @@ DecodeResult Decode(const uint8_t* in, size_t inLen, unsigned* bitPos, uint8_t* 
     uint8_t* o = out;
     uint8_t* const oend = out + outRoom;
 
-    // Fast path: while at least 8 input bytes and 8 output bytes are left, load 64 bits once
-    // and take up to four pair look-ups (at most 48 bits) from them.
+    // Fast path: while at least 8 input bytes and 16 output bytes are left, load 64 bits
+    // once and take up to four run look-ups (at most 48 bits) from them. Each look-up stores
+    // four bytes at once and advances by the count it decoded.
     if (inLen >= 8) {
         const size_t lastLoad = inLen - 8;
-        while ((bp >> 3) <= lastLoad && oend - o >= 8) {
+        while ((bp >> 3) <= lastLoad && oend - o >= 16) {
             uint64_t w = loadBigEndian64(in + (bp >> 3)) << (bp & 7);
             size_t used = 0;
             for (int k = 0; k < 4; ++k) {
-                uint32_t e = t.pair[w >> (64 - kPairBits)];
-                if (e == 0) {
-                    // End of packet: skip its 4 bits and the padding up to the next byte.
-                    used += t.single[w >> (64 - kSingleBits)] >> 9;
+                uint32_t e = t.run[w >> (64 - kRunBits)];
+                storeRun(o, e);
+                o += (e >> 24) & 3;
+                unsigned bits = (e >> 26) & 15;
+                w <<= bits;
+                used += bits;
+                if (e & kRunEndOfPacket) {
+                    // The rest of the byte after the end-of-packet mark is padding.
                     bp = (bp + used + 7) & ~size_t(7);
                     used = 0;
                     break;
                 }
-                o[0] = uint8_t(e);
-                o[1] = uint8_t(e >> 8);
-                o += e >> 24;
-                unsigned bits = (e >> 16) & 0xFF;
-                w <<= bits;
-                used += bits;
             }
             bp += used;
         }

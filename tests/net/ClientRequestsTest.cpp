@@ -128,7 +128,7 @@ TEST_F(ClientRequestsTest, FixedPacketFilledShortIsPaddedToItsLength) {
     EXPECT_EQ(Bytes(socket.SendBuffer(), socket.SendBuffer() + socket.SendLength()),
               (Bytes{0x34, 0xED, 0xED, 0xED, 0xED, 0, 0, 0, 0, 0}));
     EXPECT_EQ(socket.sendStats.count[0x34], 1u);
-    EXPECT_EQ(socket.sendTotals.bytes, 10u);
+    EXPECT_EQ(socket.sendStats.TotalBytes(), 10u);
 }
 
 TEST_F(ClientRequestsTest, OverfilledOrOverflowingPacketIsRefused) {

@@ -190,8 +190,9 @@ TEST_F(FramingTest, ReceiveStatisticsCountEveryPacket) {
     feed(s, concat({{0x55}, {0x55}, Packet(0x1C, true).Fill(7).Bytes()}));
     EXPECT_EQ(s.receiveStats.count[0x55], 2u);
     EXPECT_EQ(s.receiveStats.bytes[0x1C], 10u);
-    EXPECT_EQ(s.receiveTotals.packets, 3u);
-    EXPECT_EQ(s.receiveTotals.bytes, 12u);
+    EXPECT_EQ(s.receiveStats.TotalPackets(), 3u);
+    EXPECT_EQ(s.receiveStats.TotalBytes(), 12u);
+    EXPECT_EQ(s.receiveStats.firstTick, clock.TickCount());
 }
 
 TEST_F(FramingTest, ReaderNeverLeavesThePacket) {
