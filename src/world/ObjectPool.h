@@ -1,0 +1,52 @@
+// A free-list pool for the numerous world objects (land tiles, statics, server items): memory
+// comes in blocks of a fixed number of objects, a released object's memory goes back on the
+// free list, and walking the world allocates only when a pool grows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ObjectPool {
+public:
+    ObjectPool(const char* name, size_t objectSize, int perBlock);
+    ~ObjectPool();
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    void* Allocate();
+    void Free(void* p);
+
+    size_t ObjectSize() const { return objectSize_; }
+    int InUse() const { return inUse_; }
+    int Made() const { return made_; }
+    int Blocks() const { return int(blocks_.size()); }
+
+private:
+    struct FreeNode {
+        FreeNode* next;
+    };
+    void Grow();
+
+    const char* name_;
+    size_t objectSize_;
+    size_t stride_;
+    int perBlock_;
+    FreeNode* free_ = nullptr;
+    // Each block is one allocation: a count word, then the objects.
+    std::vector<void*> blocks_;
+    int inUse_ = 0;
+    int made_ = 0;
+};
+
+// Class-specific allocation through a pool: objects of exactly the pooled size come from
+// it; a derived class of another size falls back to the ordinary heap.
+#define ZN_POOLED_CLASS(pool)                                                   \
+    static void* operator new(size_t size) {                                    \
+        return size == (pool).ObjectSize() ? (pool).Allocate() : ::operator new(size); \
+    }                                                                           \
+    static void operator delete(void* p, size_t size) {                         \
+        if (size == (pool).ObjectSize())                                        \
+            (pool).Free(p);                                                     \
+        else                                                                    \
+            ::operator delete(p);                                               \
+    }
