@@ -1,0 +1,120 @@
+// The shard: a login server and a game server in one single-threaded process that polls
+// its listeners and connections and hands every request to the handler of its id.
+#pragma once
+
+#include "Connection.h"
+#include "Listener.h"
+#include "PacketReader.h"
+#include "RelayKeys.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shard {
+
+class AccountStore;
+class ShardClock;
+class ShardLog;
+struct Account;
+
+struct ShardSettings {
+    uint32_t bindAddress = 0x7F000001;  // 127.0.0.1
+    uint16_t loginPort = 2593;          // 0 picks a free port
+    uint16_t gamePort = 2594;
+    // Address and port the relay (0x8C) names; 0 means the bind address (127.0.0.1 when
+    // bound to all addresses) and the game port actually bound. A test names the client's
+    // own address to get the own-address case, or a closed port to get a refused relay.
+    uint32_t relayAddress = 0;
+    uint16_t relayPort = 0;
+    uint64_t idleLimitMs = 180000;   // a silent client is dropped after this
+    uint64_t keyLifetimeMs = 30000;  // a relay key is good for this long
+    uint64_t lingerMs = 0;           // a character stays in the world this long after its client leaves
+    uint64_t closeGraceMs = 5000;    // time to write the last answer before a close
+};
+
+class Shard {
+public:
+    Shard(const ShardSettings& settings, AccountStore& accounts, ShardLog& log, ShardClock& clock);
+    ~Shard();
+
+    bool Start(std::string& error);
+    uint16_t LoginPort() const { return login_.Port(); }
+    uint16_t GamePort() const { return game_.Port(); }
+
+    // One pass: wait up to timeoutMs for activity, accept, read, dispatch, write, and
+    // run the timers (idle clients, lingering characters, old keys).
+    void PollOnce(int timeoutMs);
+    size_t ConnectionCount() const { return connections_.size(); }
+    // Whether a character of this account is in the world (connected or lingering).
+    bool IsCharacterOnline(const std::string& account, int slot) const;
+
+private:
+    using Handler = bool (Shard::*)(Connection&, PacketReader&);
+    struct Route {
+        Handler handler = nullptr;
+        uint32_t stages = 0;  // bit per Stage in which the request is accepted
+    };
+    struct Lingering {
+        std::string account;
+        int slot;
+        uint64_t untilMs;
+    };
+
+    void AddRoute(uint8_t id, Handler handler, std::initializer_list<Stage> stages);
+    void RegisterLoginHandlers();
+    void RegisterCharacterHandlers();
+    void RegisterWorldHandlers();
+
+    void AcceptFrom(Listener& listener, ConnectionKind kind);
+    void ProcessInput(Connection& c);
+    void Dispatch(Connection& c, const uint8_t* data, size_t length);
+    void RunTimers();
+    // Logs why and closes at once (the client broke the protocol or went away).
+    void Drop(Connection& c, const char* why);
+    // Logs, and marks the connection to close once its last answer is written.
+    bool Refuse(Connection& c, const char* why);
+    void Forget(Connection& c);
+    uint64_t Now();
+
+    bool AccountInUse(const std::string& account, const Connection* except, bool countLoginStages) const;
+    int OnlineSlot(const std::string& account) const;
+    uint32_t RelayAddress() const;
+
+    // Login server (LoginFlow.cpp).
+    bool OnAccountLogin(Connection& c, PacketReader& r);
+    bool OnSelectServer(Connection& c, PacketReader& r);
+    bool OnSystemInfo(Connection& c, PacketReader& r);
+    bool OnGameLogin(Connection& c, PacketReader& r);
+    bool OnDisconnectNotice(Connection& c, PacketReader& r);
+    bool OnPing(Connection& c, PacketReader& r);
+
+    // Characters (CharacterFlow.cpp).
+    bool OnPlayCharacter(Connection& c, PacketReader& r);
+    bool OnCreateCharacter(Connection& c, PacketReader& r);
+    bool OnDeleteCharacter(Connection& c, PacketReader& r);
+    bool SaveAccounts();
+
+    // Entering and being in the world (WorldEntry.cpp).
+    void EnterWorld(Connection& c, Account& account, int slot);
+    bool OnClientVersion(Connection& c, PacketReader& r);
+    bool OnVersionAnswer(Connection& c, PacketReader& r);
+    bool OnGeneralInfo(Connection& c, PacketReader& r);
+    bool OnTipRequest(Connection& c, PacketReader& r);
+    bool OnNoted(Connection& c, PacketReader& r);
+
+    ShardSettings settings_;
+    AccountStore& accounts_;
+    ShardLog& log_;
+    ShardClock& clock_;
+    Listener login_, game_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::array<Route, 256> routes_{};
+    RelayKeys keys_;
+    std::vector<Lingering> lingering_;
+    uint32_t nextConnectionId_ = 1;
+};
+
+}  // namespace shard

@@ -1,0 +1,99 @@
+// The zn-shard program: account creation from the command line, the printed ports,
+// and a login over loopback against the child process.
+#include "ShardTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace shardtest {
+namespace {
+
+class ShardProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zn-shard-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        if (out) fclose(out);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    int RunToEnd(const std::string& args) {
+        return std::system((std::string(ZN_SHARD_EXE) + " " + args + " >/dev/null 2>&1").c_str());
+    }
+    // Starts the shard with its standard output on a pipe.
+    void Start(const std::vector<std::string>& args) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(ZN_SHARD_EXE));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ZN_SHARD_EXE, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fdopen(fds[0], "r");
+    }
+    std::string dir;
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+TEST_F(ShardProcess, CreatesAnAccountThenServesALogin) {
+    std::string accounts = dir + "/accounts.cfg";
+    ASSERT_EQ(RunToEnd("--accounts " + accounts + " --create-account demo demo"), 0);
+    std::ifstream file(accounts);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("account demo pbkdf2-sha256$"), std::string::npos);
+    EXPECT_NE(RunToEnd("--accounts " + accounts + " --create-account 'bad name' x"), 0);
+    EXPECT_NE(RunToEnd("--no-such-option"), 0);
+
+    std::string logPath = dir + "/shard.log";
+    Start({"--login-port", "0", "--game-port", "0", "--accounts", accounts, "--log", logPath});
+    unsigned loginPort = 0, gamePort = 0;
+    char line[128];
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(sscanf(line, "zn-shard: login port %u", &loginPort), 1) << line;
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(sscanf(line, "zn-shard: game port %u", &gamePort), 1) << line;
+    EXPECT_NE(loginPort, 0u);
+    EXPECT_NE(gamePort, 0u);
+
+    TestClient c([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    ASSERT_TRUE(c.Connect(static_cast<uint16_t>(loginPort)));
+    c.SendSeed(0x7F000001);
+    c.Send(AccountLogin("demo", "demo"));
+    auto list = c.Read(10000);
+    ASSERT_TRUE(list);
+    EXPECT_EQ((*list)[0], 0xA8);
+    c.Send(SelectServer(1));
+    auto relay = c.Read(5000);
+    ASSERT_TRUE(relay);
+    EXPECT_EQ(Be16(*relay, 5), gamePort);
+}
+
+}  // namespace
+}  // namespace shardtest
