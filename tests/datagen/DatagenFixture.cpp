@@ -19,12 +19,27 @@ std::string TempFolder(const std::string& tag) {
     return dir.string();
 }
 
+namespace {
+
+// Removes the generated folder when the test program ends.
+struct FolderRemover {
+    std::string path;
+    ~FolderRemover() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
 const std::string& GeneratedFolder() {
+    static FolderRemover remover;
     static const std::string folder = [] {
         std::string dir = TempFolder("default");
         std::string error;
         datagen::DataSet set = datagen::BuildDataSet(datagen::Damage::None);
         if (!datagen::WriteDataSet(set, dir, error)) ADD_FAILURE() << error;
+        remover.path = dir;
         return dir;
     }();
     return folder;

@@ -75,7 +75,7 @@ TEST(DatagenMap, StartViewStaysInsideTheFile) {
 }
 
 TEST(DatagenMap, HouseStaticsHaveDoorStairsRoofAndFloor) {
-    EXPECT_TRUE(Has(StaticsAt(114, 119), datagen::kItemDoor, 0));
+    EXPECT_TRUE(Has(StaticsAt(114, 119), datagen::kItemDoorOpen, 0));
     EXPECT_TRUE(Has(StaticsAt(112, 111), datagen::kItemStairs, 0));
     EXPECT_TRUE(Has(StaticsAt(115, 111), datagen::kItemStairs, 15));
     EXPECT_TRUE(Has(StaticsAt(115, 115), datagen::kItemRoof, 20));

@@ -124,8 +124,10 @@ void AddHouse(World& w) {
         for (int x = x0 + 1; x < x1; ++x) w.statics.push_back({x, y, 0, kItemFloor, 0});
     for (int x = x0; x <= x1; ++x) {
         w.statics.push_back({x, y0, 0, x == x0 ? kItemWallPost : kItemWallSouth, 0});
+        // The doorway holds the open door so that the house can be entered without a server;
+        // the closed door (kItemDoor) is what a server sends to shut it.
         if (x == 114)
-            w.statics.push_back({x, y1, 0, kItemDoor, 0});
+            w.statics.push_back({x, y1, 0, kItemDoorOpen, 0});
         else
             w.statics.push_back({x, y1, 0, kItemWallSouth, 0});
     }

@@ -54,6 +54,7 @@ void WriteMap(DataSet& set) {
     set.Set("map_world_size", std::to_string(kWorldSize) + " " + std::to_string(kWorldSize));
     set.Set("map_number", "0");
     set.Set("map_check_table", "mapcheck.txt");
+    set.Set("door_items", "closed 0x06A5, open 0x06A6 (the house doorway holds the open one as a static)");
     set.Set("start_position", std::to_string(kStartX) + " " + std::to_string(kStartY) + " " +
                                   std::to_string(kStartZ));
     for (const Landmark& m : Landmarks())
