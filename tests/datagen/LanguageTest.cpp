@@ -2,6 +2,7 @@
 #include "DatagenFixture.h"
 
 #include <map>
+#include <set>
 
 using namespace datagen_test;
 
@@ -189,5 +190,42 @@ TEST(DatagenLanguage, OptionsSectionFollowsTheTabAndItemGrammar) {
     EXPECT_EQ(nextTab, 10);
     EXPECT_GT(items, 30);
 }
+
+// The directive each item edits must be of the kind its keyword needs.
+TEST(DatagenLanguage, OptionsItemsEditDirectivesOfTheirKind) {
+    const std::set<std::string> switches = {
+        "Sound", "Music", "Footsteps", "AllowPathfind", "HoldTabForCombat", "OffsetGumps", "AutoArrangeMinimized",
+        "AssumePlayAsGhost", "UseCircleTrans", "ScaleBarkTimes", "FrameSkipping", "NotorietyQuery", "ShowIntroAnim",
+        "OrderCacheOnStartup", "SaveJournal", "JournalSaveUnicode", "RememberAcctPW", "GlobalQueue", "FilterPWOn",
+        "ObscenityFilter", "FullScreen", "UseToolTips", "PopupHelpEnabled", "PopupHelpSticky",
+        "PopupHelpPersistant", "TranslationServer", "TranslationServerAutomatic", "ColoredLighting", "ShadedFonts",
+        "ShowIncomingNames", "StatReport", "DarkNights", "AlwaysRun", "NewbieDesktop", "TreeCanopies",
+        "Desolation", "CombatMusic", "Sound8Bit$", "ReverseSpeakers$", "UnicodeSpeech$", "MouseThread$",
+        "PageFlip$", "GDIFullScreen$", "Use565$", "EnableMessenger$", "ZNMessengerPing$"};
+    const std::set<std::string> numbers = {"SkillReportDiff", "SoundVol", "MusicVol", "BarkTimeModifier",
+                                           "CircleTransRadius", "ToolTipPreDelay", "PopupHelpPreDelay",
+                                           "ChatFontNumber", "BarkFontNumber", "PopupHelpTextFont", "ToolTipFont"};
+    const std::set<std::string> texts = {"FullScreenRes", "GamePlayWindowSize", "Language"};
+    Section s = Load("options.enu");
+    for (size_t i = 1; i + 1 < s.strings.size(); ++i) {
+        const std::string& spec = s.strings[i];
+        size_t pct = spec.find('%');
+        if (spec[0] != '#' || spec == "##" || spec.rfind("#TAB", 0) == 0 || pct == std::string::npos) continue;
+        std::string key = spec.substr(pct + 1);
+        if (spec.rfind("#CHECKBOX", 0) == 0) {
+            EXPECT_TRUE(switches.count(key)) << spec;
+        } else if (spec.rfind("#SLIDER", 0) == 0 || spec.rfind("#UNIFONT", 0) == 0) {
+            EXPECT_TRUE(numbers.count(key)) << spec;
+        } else if (spec.rfind("#RADIO", 0) == 0) {
+            EXPECT_TRUE(texts.count(key)) << spec;
+        } else {
+            bool colour = key.rfind("ChatColor", 0) == 0 || key.rfind("HighlightColor", 0) == 0 ||
+                          key == "ToolTipTextColor" || key == "PopupHelpTextColor" || key == "PartyMessageColor" ||
+                          key == "%SpeechHue" || key == "%EmoteHue" || key == "%PartyMessageColor";
+            EXPECT_TRUE(colour) << spec;
+        }
+    }
+}
+
 
 }  // namespace
