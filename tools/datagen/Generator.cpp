@@ -30,7 +30,6 @@ bool ParseDamage(std::string_view name, Damage& out) {
     return false;
 }
 
-// Writers that are not yet part of the set default to nothing.
 DataSet BuildDataSet(Damage damage) {
     DataSet set;
     set.Set("generator", "zn-datagen 1");

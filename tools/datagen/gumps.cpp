@@ -69,8 +69,8 @@ const GumpSpec kGumps[] = {
     {6000, 6000, 2, 8, Style::Drop}, {6001, 6001, 5, 5, Style::Flake},
     {9200, 9208, 0, 0, Style::Piece}, {9350, 9350, 100, 24, Style::Bar},
     {20000, 20009, 40, 80, Style::Flash},
-    {50000 + kAnimShirt, 50000 + kAnimRobe, 180, 240, Style::Worn},
-    {60000 + kAnimShirt, 60000 + kAnimRobe, 180, 240, Style::Worn},
+    {50000 + kAnimShirt, 50000 + kAnimSword, 180, 240, Style::Worn},
+    {60000 + kAnimShirt, 60000 + kAnimSword, 180, 240, Style::Worn},
     {50987, 50987, 180, 240, Style::Figure},
 };
 
