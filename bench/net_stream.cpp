@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -267,14 +268,16 @@ void BM_NetDecodeVersusInflate(benchmark::State& state) {
     std::vector<uint8_t> raw(CClientSock::kBufferSize), decoded(CClientSock::kBufferSize), inflated(t.plain.size());
     double decodeBest = 1e9, inflateBest = 1e9;
     size_t decodedBytes = 0, inflatedBytes = 0;
+    // Processor time rather than wall time: each run takes milliseconds, long enough for
+    // the clock's resolution, and a busy machine then stretches neither side.
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
+        std::clock_t t0 = std::clock();
         decodedBytes = decodeInPieces(t.compressed, raw.data(), decoded.data());
-        Clock::time_point t1 = Clock::now();
+        std::clock_t t1 = std::clock();
         inflatedBytes = inflateInPieces(t.deflated, inflated.data(), inflated.size());
-        Clock::time_point t2 = Clock::now();
-        decodeBest = std::min(decodeBest, seconds(t0, t1));
-        inflateBest = std::min(inflateBest, seconds(t1, t2));
+        std::clock_t t2 = std::clock();
+        decodeBest = std::min(decodeBest, double(t1 - t0) / CLOCKS_PER_SEC);
+        inflateBest = std::min(inflateBest, double(t2 - t1) / CLOCKS_PER_SEC);
     }
     if (decodedBytes != t.plain.size() || inflatedBytes != t.plain.size()) state.SkipWithError("decoded size differs");
     state.counters["plain_MB"] = double(t.plain.size()) / 1e6;
@@ -283,6 +286,6 @@ void BM_NetDecodeVersusInflate(benchmark::State& state) {
     state.counters["inflate_MBps"] = double(t.plain.size()) / inflateBest / 1e6;
     std::printf("ratio: net_decode_vs_inflate %.3f\n", decodeBest / inflateBest);
 }
-BENCHMARK(BM_NetDecodeVersusInflate)->Iterations(20);
+BENCHMARK(BM_NetDecodeVersusInflate)->Iterations(30);
 
 }  // namespace

@@ -50,12 +50,14 @@ namespace {
 //   it decodes every code, including one cut short by the end of the data;
 // - the run table, indexed by the next 12 bits, gives up to three bytes whose codes lie
 //   whole within those bits, optionally followed by the end-of-packet mark, so that the
-//   common short codes decode several at a time. Entry: the bytes in bits 0-23, the byte
-//   count in bits 24-25, the bits used in 26-29, bit 30 set when an end-of-packet mark ends
-//   the run (the caller then skips to the next byte).
+//   common short codes decode several at a time. Entry: the bits used in bits 0-4 (so the
+//   entry itself is the shift count), bit 5 set when an end-of-packet mark ends the run
+//   (the caller then skips to the next byte), the byte count in bits 6-7, the bytes in
+//   bits 8-31. Decoding is bound by the chain look-up, shift, next look-up; the layout
+//   keeps that chain to a load and a shift.
 constexpr int kSingleBits = kMaxCodeLength;
 constexpr int kRunBits = 12;
-constexpr uint32_t kRunEndOfPacket = 1u << 30;
+constexpr uint32_t kRunEndOfPacket = 1u << 5;
 
 struct Tables {
     uint16_t single[1 << kSingleBits];  // symbol | length << 9
@@ -83,7 +85,7 @@ struct Tables {
                 bytes |= sym << (8 * count);
                 ++count;
             }
-            run[i] = bytes | count << 24 | used << 26 | end;
+            run[i] = used | end | count << 6 | bytes << 8;
         }
     }
 };
@@ -129,17 +131,16 @@ DecodeResult Decode(const uint8_t* in, size_t inLen, unsigned* bitPos, uint8_t* 
             size_t used = 0;
             for (int k = 0; k < 4; ++k) {
                 uint32_t e = t.run[w >> (64 - kRunBits)];
-                storeRun(o, e);
-                o += (e >> 24) & 3;
-                unsigned bits = (e >> 26) & 15;
-                w <<= bits;
-                used += bits;
+                storeRun(o, e >> 8);
+                o += (e >> 6) & 3;
+                used += e & 31;
                 if (e & kRunEndOfPacket) {
                     // The rest of the byte after the end-of-packet mark is padding.
                     bp = (bp + used + 7) & ~size_t(7);
                     used = 0;
                     break;
                 }
+                w <<= (e & 63);  // bit 5 is clear here: the shift is the bits used
             }
             bp += used;
         }
