@@ -55,7 +55,7 @@ TEST(DatagenLayout, VersionPatchFileEntriesPointIntoTheFile) {
     const auto& v = File("verdata.mul");
     uint32_t count = U32(v, 0);
     ASSERT_EQ(v.size() >= 4 + 20 * count, true);
-    int artEntries = 0, hidden = 0, hueGroups = 0, animGroups = 0;
+    int artEntries = 0, hidden = 0, hueGroups = 0, animGroups = 0, fonts = 0;
     for (uint32_t i = 0; i < count; ++i) {
         size_t e = 4 + 20 * i;
         int32_t file = I32(v, e), block = I32(v, e + 4);
@@ -70,6 +70,13 @@ TEST(DatagenLayout, VersionPatchFileEntriesPointIntoTheFile) {
             std::string name(reinterpret_cast<const char*>(&v[offset + 4 + 68]));
             EXPECT_EQ(name, "Patched " + std::to_string(block * 8 + 1));
         }
+        if (file == 33) {
+            ++fonts;
+            // 224 characters of width, height, one byte and width x height pixels fill the entry.
+            size_t p = offset;
+            for (int c = 0; c < 224; ++c) p += 3 + 2 * static_cast<size_t>(v.at(p)) * v.at(p + 1);
+            EXPECT_EQ(p, offset + length);
+        }
         if (file == 31) {
             ++animGroups;
             EXPECT_EQ(length, 4u + 8 * 68);
@@ -80,6 +87,7 @@ TEST(DatagenLayout, VersionPatchFileEntriesPointIntoTheFile) {
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(hueGroups, 1);
     EXPECT_EQ(animGroups, 1);
+    EXPECT_EQ(fonts, 1);
     // The hidden gump does exist in the gump files, so the patch is what hides it.
     EXPECT_FALSE(Record("gumpidx.mul", "gumpart.mul", 9999).empty());
     // The patched sign's art is only in the patch file.

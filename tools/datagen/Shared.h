@@ -14,6 +14,9 @@ uint16_t HueRamp(int e, int level);
 // One animation-data group: 4-byte header and 8 entries of 68 bytes. interval scales
 // the speed of every animated tile in the group.
 std::vector<uint8_t> AnimDataGroup(int group, int interval);
+// Bitmap font n (0-9) without its slot header: 224 characters of width, height, descent, pixels.
+std::vector<uint8_t> BitmapFontBody(int font);
+constexpr int kPatchedFont = 9;
 constexpr int kFireInterval = 3;
 constexpr int kPatchedFireInterval = 2;
 constexpr int kHiddenGump = 9999;

@@ -4,6 +4,7 @@
 #include "ByteWriter.h"
 #include "DataSet.h"
 #include "Images.h"
+#include "Shared.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -196,13 +197,33 @@ std::vector<uint8_t> UnicodeFont(const GlyphSource& src, int variant) {
     return std::move(table.Bytes());
 }
 
+// ZN_DATAGEN_UNIFONT names another ".hex" file; set but empty, it selects the built-in font.
+std::string GlyphPath() {
+    const char* env = std::getenv("ZN_DATAGEN_UNIFONT");
+    return env ? env : kUnifontHex;
+}
+
+// Parsed once per path: the font writer and the patch writer both need the glyphs.
+const GlyphSource& Glyphs(const std::string& path) {
+    static std::map<std::string, GlyphSource> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.emplace(path, GlyphSource(path)).first;
+    return it->second;
+}
+
 }  // namespace
 
+std::vector<uint8_t> BitmapFontBody(int font) {
+    const GlyphSource& source = Glyphs(GlyphPath());
+    ByteWriter w;
+    for (int code = 32; code < 256; ++code)
+        BitmapChar(w, code >= 128 && code < 160 ? nullptr : source.Find(code), kFontStyles[font]);
+    return std::move(w.Bytes());
+}
+
 void WriteFonts(DataSet& set) {
-    // ZN_DATAGEN_UNIFONT names another ".hex" file; set but empty, it selects the built-in font.
-    const char* env = std::getenv("ZN_DATAGEN_UNIFONT");
-    const std::string path = env ? env : kUnifontHex;
-    const GlyphSource source(path);
+    const std::string path = GlyphPath();
+    const GlyphSource& source = Glyphs(path);
     ByteWriter fonts;
     for (int f = 0; f < 25; ++f) {
         if (f >= 10) {
@@ -210,8 +231,7 @@ void WriteFonts(DataSet& set) {
             continue;
         }
         fonts.U8(1);
-        for (int code = 32; code < 256; ++code)
-            BitmapChar(fonts, code >= 128 && code < 160 ? nullptr : source.Find(code), kFontStyles[f]);
+        fonts.Raw(BitmapFontBody(f));
     }
     set.Add("fonts.mul", std::move(fonts.Bytes()));
     set.Add("unifont.mul", UnicodeFont(source, 0));

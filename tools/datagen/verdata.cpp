@@ -29,6 +29,8 @@ void WriteVerdata(DataSet& set) {
     for (int e = kPatchedHueGroup * 8; e < kPatchedHueGroup * 8 + 8; ++e) WriteHueEntry(hues, e, "Patched");
     patches.push_back({32, kPatchedHueGroup, std::move(hues.Bytes()), 0});
     patches.push_back({31, kItemFire / 8, AnimDataGroup(kItemFire / 8, kPatchedFireInterval), 0});
+    // A whole font, here the same as the one in "fonts.mul".
+    patches.push_back({33, kPatchedFont, BitmapFontBody(kPatchedFont), 0});
     // An id the client does not know is skipped.
     patches.push_back({40, 0, {1, 2, 3, 4}, 0});
 
@@ -47,7 +49,7 @@ void WriteVerdata(DataSet& set) {
     set.Add("verdata.mul", std::move(w.Bytes()));
     set.Set("verdata_patches",
             "art 0x4000+0x0BD3 (twice, later wins), gump 9999 hidden (length 0), hue group 374 "
-            "(names \"Patched N\"), animdata group of 0x19AB (interval 2), unknown id 40");
+            "(names \"Patched N\"), animdata group of 0x19AB (interval 2), font 9 (same glyphs), unknown id 40");
 }
 
 }  // namespace datagen
