@@ -276,6 +276,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"PlayOnTheLoginServer", PlayCharacter("x", 0)}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Requests that frame but do not fit the game connection's stage or their own layout.
+TEST_F(LoginFlow, BadRequestsOnTheGameConnectionCloseIt) {
+    const Bytes cases[] = {
+        Req(0xBF, true).U8(0).Done(),        // sub-command word cut short
+        Req(0xBF, true).U16(5).U16(0).Done(), // game area size cut short
+        Req(0x02).U8(0).U8(0).U32(0).Done(),  // a walk before entering the world
+        AccountLogin("alice", "wonderland"),  // the login server's request
+    };
+    StartShard();
+    for (const Bytes& request : cases) {
+        auto game = ReachCharacterList("alice", "wonderland");
+        ASSERT_TRUE(game);
+        game->Send(request);
+        EXPECT_TRUE(game->WaitClosed()) << "request " << int(request[0]);
+    }
+}
+
+TEST_F(LoginFlow, DisconnectNoticeClosesTheConnection) {
+    StartShard();
+    auto c = LoginAccount("alice", "wonderland");
+    ASSERT_TRUE(c->Read());
+    c->Send(Req(0x01).U32(0xFFFFFFFF).Done());
+    EXPECT_TRUE(c->WaitClosed());
+    // The account is free again at once.
+    auto again = LoginAccount("alice", "wonderland");
+    auto list = again->Read();
+    ASSERT_TRUE(list);
+    EXPECT_EQ((*list)[0], 0xA8);
+}
+
 TEST_F(LoginFlow, SilentClientIsDroppedAfterTheIdleLimit) {
     settings.idleLimitMs = 180000;
     StartShard();
