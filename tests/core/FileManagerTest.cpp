@@ -102,6 +102,14 @@ TEST_F(FileManagerTest, CaseInsensitiveLookupPerComponent) {
     }
 }
 
+TEST_F(FileManagerTest, AFolderIsNotAFile) {
+    std::filesystem::create_directories(hd + "music");
+    EXPECT_EQ(FileManager::open("music", "rb"), nullptr);
+    EXPECT_EQ(FileManager::open("", "rb"), nullptr);
+    EXPECT_EQ(FileManager::openAbsolute(hd, "rb"), nullptr);
+    EXPECT_TRUE(FileManager::openFiles().empty());
+}
+
 TEST_F(FileManagerTest, ClosingTwiceWarnsTheSecondTime) {
     writeFile(hd + "c.txt", "c");
     FILE* f = FileManager::open("c.txt", "r");

@@ -38,6 +38,17 @@ int fileSize(FILE* stream) {
     return st.st_size > INT_MAX ? INT_MAX : int(st.st_size);
 }
 
+// fopen on a folder succeeds for reading on this system; a folder is never a file here.
+FILE* openFile(const std::string& path, const char* mode) {
+    FILE* stream = std::fopen(path.c_str(), mode);
+    struct stat st;
+    if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 FileManager::OpenFile* findByName(const std::string& name) {
     for (auto& entry : files)
         if (strcasecmp(entry.givenName.c_str(), name.c_str()) == 0) return &entry;
@@ -83,7 +94,7 @@ bool reopenKnown(const char* where, const std::string& name, const char* mode, F
         }
         if (std::strlen(mode) > SearchPathInfo::MAX_ACCESS_MODE_LENGTH)
             ZNReport::fatal("FileManager::addFile: strlen(access_mode) > SearchPathInfo::MAX_ACCESS_MODE_LENGTH. ZN startup code needs to be re-designed so we can allocate memory here!\n");
-        stream = std::fopen(entry->actualName.c_str(), mode);
+        stream = openFile(entry->actualName, mode);
         if (stream) {
             entry->handle = stream;
             entry->size = fileSize(stream);
@@ -266,7 +277,7 @@ FILE* FileManager::open(const std::string& givenName, const char* mode) {
     for (auto& path : paths) {
         std::string full = path + name;
         ZNReport::message("FileManager::open: trying to open '%s' with mode '%s'.\n", full.c_str(), mode);
-        stream = std::fopen(full.c_str(), mode);
+        stream = openFile(full, mode);
         if (!stream) continue;
         addFile(name, full, mode, stream);
         ZNReport::message("FileManager::open: opened '%s' with mode '%s'.\n", full.c_str(), mode);
@@ -281,7 +292,7 @@ FILE* FileManager::open(const std::string& givenName, const char* mode) {
     for (auto& path : paths) {
         auto actual = findIgnoringCase(path, name);
         if (!actual) continue;
-        stream = std::fopen(actual->c_str(), mode);
+        stream = openFile(*actual, mode);
         if (!stream) continue;
         addFile(name, *actual, mode, stream);
         ZNReport::message("FileManager::open: opened '%s' with mode '%s'.\n", actual->c_str(), mode);
@@ -301,7 +312,7 @@ FILE* FileManager::openAbsolute(const std::string& givenPath, const char* mode) 
 
     ZNReport::message("FileManager::openAbsolute: looking for file with name 'as-is'.\n");
     ZNReport::message("FileManager::openAbsolute: trying to open '%s' with mode '%s'.\n", path.c_str(), mode);
-    stream = std::fopen(path.c_str(), mode);
+    stream = openFile(path, mode);
     if (!stream) {
         ZNReport::warning("FileManager::openAbsolute: failed to open '%s'.\n", path.c_str());
         return nullptr;
