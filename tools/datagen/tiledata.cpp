@@ -3,6 +3,8 @@
 #include "DataSet.h"
 #include "World.h"
 
+#include <cstdio>
+
 namespace datagen {
 
 void WriteTileData(DataSet& set) {
@@ -32,6 +34,21 @@ void WriteTileData(DataSet& set) {
         w.Text(t->name, 20);
     }
     set.Add("tiledata.mul", std::move(w.Bytes()));
+    // The ids a server needs to dress and equip mobiles and to place items.
+    char line[96];
+    for (const ItemTile& t : ItemTiles()) {
+        if (t.look == Look::Cursor || t.look == Look::Blank) continue;
+        std::snprintf(line, sizeof line, "%s flags 0x%08X layer/light %d anim %d", t.name, t.flags, t.quality, t.anim);
+        char key[24];
+        std::snprintf(key, sizeof key, "item_0x%04X", t.id);
+        set.Set(key, line);
+    }
+    for (const LandTile& t : LandTiles()) {
+        std::snprintf(line, sizeof line, "%s flags 0x%08X texture %d", t.name, t.flags, t.texture);
+        char key[24];
+        std::snprintf(key, sizeof key, "land_0x%04X", t.id);
+        set.Set(key, line);
+    }
 }
 
 }  // namespace datagen
