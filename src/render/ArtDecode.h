@@ -1,0 +1,70 @@
+// Decoding of land tiles, static art, gump art and texture maps straight into a 16-bit
+// target through the span functions, clipped. Every record is checked whole before a pixel
+// is written: a damaged record draws nothing and is reported once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "render/Pixel.h"
+
+// A record as the data cache hands it out: valid until the next cache call.
+struct ArtRecord {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t extra = 0;
+    int number = -1;  // record number, for the report of a damaged record
+    explicit operator bool() const { return data != nullptr && length > 0; }
+};
+
+namespace Art {
+inline constexpr int kLandSize = 44;
+inline constexpr int kLandPixels = 1012;
+inline constexpr int kItemBase = 0x4000;
+inline constexpr int kGumpLine = 1024;  // widest gump row
+}  // namespace Art
+
+// --- records as bytes (the forms the tests and the cache forms share) -----------------------
+
+// Land tile with its box's top-left corner at (x, y); grey maps each pixel through the grey
+// table. False when the record is damaged.
+bool DrawLandRecord(const ArtRecord& rec, int x, int y, const Rect& clip, const Surface& dst, bool grey);
+// Static art with its top-left corner at (x, y). False when the record is damaged.
+bool StaticArtSize(const ArtRecord& rec, int* width, int* height);
+bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+// The stored pixel at (x, y) of the image, 0 for transparent or outside.
+uint16_t StaticRecordPixelAt(const ArtRecord& rec, int x, int y);
+// Gump art: the size comes from the index record's extra value.
+bool GumpRecordSize(const ArtRecord& rec, int* width, int* height);
+bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+uint16_t GumpRecordPixelAt(const ArtRecord& rec, int x, int y);
+// Texture map: side 64 << extra.
+int TextureSide(const ArtRecord& rec);
+bool DrawTextureRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+
+// --- through the data cache ---------------------------------------------------------------
+
+// The land record n, or record 0 when n is absent.
+ArtRecord GetLandArt(int n);
+// The static art record 0x4000 + g, or an empty record.
+ArtRecord GetStaticArt(int g);
+ArtRecord GetGumpArt(int n);
+ArtRecord GetTexture(int n);
+// Flesh censoring: the art record number of an item graphic (plus animation offset).
+int CensoredArtGraphic(int graphic);
+
+void DrawLand(int n, int x, int y, const Rect& clip, const Surface& dst);
+void DrawLandGrey(int n, int x, int y, const Rect& clip, const Surface& dst);
+void DrawStatic(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+void DrawStaticUnclipped(SpanFn span, const ArtRecord& rec, int x, int y, const Surface& dst);
+uint16_t StaticPixelAt(const ArtRecord& rec, int x, int y);
+// Both 0 when the record is absent.
+void GetGumpSize(int n, int* width, int* height);
+void DrawGump(SpanFn span, int n, const Rect& clip, int x, int y, const Surface& dst);
+void DrawGumpAt(SpanFn span, int n, int x, int y, const Surface& dst);
+// The stored pixel in the frame's format; 0 for transparent.
+uint16_t GumpPixelAt(int n, int x, int y);
+
+// Reports a damaged record once per kind and number.
+void ReportBadRecord(const char* kind, int number, const char* why);
+// Forgets what was reported (tests).
+void ResetBadRecordReports();
