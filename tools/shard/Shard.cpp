@@ -145,28 +145,28 @@ void Shard::Dispatch(Connection& c, const uint8_t* data, size_t length) {
 
 bool Shard::Refuse(Connection& c, const char* why) {
     log_.Line("conn %u: %s; closing", c.Id(), why);
-    Forget(c);
+    LeaveSession(c);
     c.CloseAfterFlush(Now());
     return true;
 }
 
 void Shard::Drop(Connection& c, const char* why) {
     log_.Line("conn %u: dropped: %s", c.Id(), why);
-    Forget(c);
+    LeaveSession(c);
     c.CloseAfterFlush(Now());
     // Nothing more is written to a client that broke the protocol or went away.
     c.DiscardOutput();
 }
 
-void Shard::Forget(Connection& c) {
+void Shard::LeaveSession(Connection& c) {
+    // A closing connection no longer counts for its account (AccountInUse, OnlineSlot);
+    // only a character that was in the world may stay there for a while.
+    if (c.Closing()) return;
     if (c.stage == Stage::InWorld && settings_.lingerMs > 0 && c.slot >= 0) {
         lingering_.push_back({c.account, c.slot, Now() + settings_.lingerMs});
         log_.Line("conn %u: character in slot %d of '%s' stays in the world for %llu ms", c.Id(), c.slot,
                   c.account.c_str(), static_cast<unsigned long long>(settings_.lingerMs));
     }
-    c.stage = Stage::AwaitSeed;  // no longer counts for the account
-    c.account.clear();
-    c.slot = -1;
 }
 
 void Shard::RunTimers() {

@@ -76,7 +76,8 @@ private:
     void Drop(Connection& c, const char* why);
     // Logs, and marks the connection to close once its last answer is written.
     bool Refuse(Connection& c, const char* why);
-    void Forget(Connection& c);
+    // Takes a connection out of its account's session (a character in the world may linger).
+    void LeaveSession(Connection& c);
     uint64_t Now();
 
     bool AccountInUse(const std::string& account, const Connection* except, bool countLoginStages) const;
