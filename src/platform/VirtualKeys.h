@@ -33,8 +33,8 @@ constexpr uint16_t Insert = 0x2D;
 constexpr uint16_t Delete = 0x2E;
 constexpr uint16_t Help = 0x2F;
 // '0'..'9' are 0x30..0x39 and 'A'..'Z' are 0x41..0x5A, the characters themselves.
-constexpr uint16_t LWin = 0x5B;
-constexpr uint16_t RWin = 0x5C;
+constexpr uint16_t LSuper = 0x5B;  // the logo keys
+constexpr uint16_t RSuper = 0x5C;
 constexpr uint16_t Apps = 0x5D;
 constexpr uint16_t Sleep = 0x5F;
 constexpr uint16_t Numpad0 = 0x60;  // ..Numpad9 = 0x69

@@ -15,7 +15,7 @@ enum class EventType : uint8_t {
     KeyDown,            // key fields; repeat set for auto-repeat
     KeyUp,              // key fields
     Char,               // ch = one UTF-16 code unit of typed text (a pair arrives as two events)
-    MouseDown,          // button, x, y
+    MouseDown,          // button, x, y; value = clicks in a row as the backend counts them
     MouseUp,            // button, x, y
     MouseMove,          // x, y
     MouseWheel,         // value = notches, positive away from the user; x, y

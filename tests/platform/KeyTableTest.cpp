@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         SdlKeyCase{SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, true, vk::Oem6, 0x1B, false},
         SdlKeyCase{SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, true, vk::Oem7, 0x28, false},
         SdlKeyCase{SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, true, vk::Oem102, 0x56, false},
-        SdlKeyCase{SDL_SCANCODE_LGUI, SDLK_LGUI, true, vk::LWin, 0x5B, true},
+        SdlKeyCase{SDL_SCANCODE_LGUI, SDLK_LGUI, true, vk::LSuper, 0x5B, true},
         SdlKeyCase{SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, true, vk::Apps, 0x5D, true},
         SdlKeyCase{SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, true, 0, 0, false}));
 

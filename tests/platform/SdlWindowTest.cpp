@@ -14,14 +14,16 @@
 #include "platform/Video.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
+#include "TestEnv.h"
 
 namespace platform {
 namespace {
 
 class SdlWindowTest : public ::testing::Test {
 protected:
+    test::ScopedEnv driver{"SDL_VIDEODRIVER", "dummy"};
+
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_TRUE(StartVideo(false));
         ASSERT_TRUE(SystemWindow().Create("Velmar Online", 64, 48, true));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -291,6 +293,7 @@ TEST(FrameDestination, WindowIsOneToOneFullScreenFitsAndCentres) {
 }
 
 TEST(SdlVideo, CreateFailsCleanlyBeforeVideoStarts) {
+    test::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     StopVideo();
     EXPECT_FALSE(VideoStarted());
     EXPECT_FALSE(SystemWindow().Create("Velmar Online", 64, 48, false));
