@@ -62,7 +62,7 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
         Close();
         return false;
     }
-    if (!GetNetSettings().EditServerConfigured()) {
+    if (!NetSettings::EditServerConfigured()) {
         noKeystreamFlag = 1;
         if (!sendSeed()) return false;
     } else {

@@ -1,7 +1,11 @@
 // The process-wide network settings.
 #include "net/NetSettings.h"
 
+#include "app/core/Config.h"
+
 NetSettings& GetNetSettings() {
     static NetSettings settings;
     return settings;
 }
+
+bool NetSettings::EditServerConfigured() { return Config::EditServer.set; }

@@ -1,8 +1,7 @@
-// The settings the network layer reads, filled by the caller from the configuration
-// directives at start-up (the network layer does not parse configuration files itself).
+// The network layer's own settings (the keystream constants and the connect bound); the
+// configuration directives themselves ("EditServer") are read from the configuration.
 #pragma once
 #include <cstdint>
-#include <string>
 
 // The three constants of the keystream applied to bytes sent to an editing server. They are
 // settings rather than literals so that a deployment can match its editing server.
@@ -13,13 +12,12 @@ struct KeystreamConstants {
 };
 
 struct NetSettings {
-    // "EditServer": the address of a world-editing server; empty when none is configured.
-    std::string editServer;
     KeystreamConstants keystream;
     // Upper bound of a blocking connect, instead of the platform's own minutes-long default.
     uint32_t connectTimeoutMs = 10000;
 
-    bool EditServerConfigured() const { return !editServer.empty(); }
+    // An editing server is configured ("EditServer").
+    static bool EditServerConfigured();
 };
 
 // The process-wide network settings.

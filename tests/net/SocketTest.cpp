@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "app/core/Config.h"
 #include "ServerSide.h"
 #include "net/ClientRequests.h"
 #include "net/GMSSock.h"
@@ -108,7 +109,7 @@ TEST_F(SocketTest, ConnectSendsTheLocalAddressAsSeedThenTheRelayKey) {
 }
 
 TEST_F(SocketTest, EditingServerGetsNoSeedAndTheKeystream) {
-    GetNetSettings().editServer = "127.0.0.1,2593";
+    Config::EditServer.set = true;
     GetNetSettings().keystream = {0x11111111, 0x22222222, 0x000000F0};
     Listener server;
     CClientSock s;
@@ -120,6 +121,7 @@ TEST_F(SocketTest, EditingServerGetsNoSeedAndTheKeystream) {
     s.SendAll();
     // Key bytes: K0 = 0, then M3, then (M3 >> 1) ^ M3 in the low byte.
     EXPECT_EQ(server.Read(3), (std::vector<uint8_t>{0x00, 0xF0, 0x88}));
+    Config::EditServer = ServerAddress();
 }
 
 TEST_F(SocketTest, GameConnectionSendsPlainBytesAndFramesReceivedOnes) {
