@@ -37,6 +37,8 @@ public:
     virtual void Camera(int* scrollX, int* scrollY) { *scrollX = *scrollY = 0; }
     // A world-screen rectangle whose pixels changed; the host subtracts its camera.
     virtual void MarkDirty(const ScreenRect& worldRect) {}
+    // Everything must be painted again (the player's cell was emptied and refilled).
+    virtual void RedrawAll() {}
     // Draws one node of the table clipped to a game-window rectangle.
     virtual void DrawItem(CDrawItem& item, const ScreenRect& clip) {}
     // Exact hit test of a node at a world-screen point that lies inside its bounds: the

@@ -1,0 +1,237 @@
+// The draw node base, land tiles and big-mob pieces: insertion into and removal from the
+// draw table, bounds and hiding rules.
+#include "world/DrawItem.h"
+
+#include <algorithm>
+
+#include "app/core/MemoryManager.h"
+#include "app/core/ZNReport.h"
+#include "data/MapManager.h"
+#include "world/DrawTable.h"
+#include "world/Mobile.h"
+#include "world/ObjectManager.h"
+
+ObjectPool CLandTile::pool("CLandTile", sizeof(CLandTile), 128);
+ObjectPool CStretchedLandTile::pool("CStretchedLandTile", sizeof(CStretchedLandTile), 128);
+
+// ---- CDrawItem ------------------------------------------------------------------------------
+
+CDrawItem::CDrawItem() : validationWord(MemoryManager::VALID_OBJECT_BIT_PATTERN) {}
+
+CDrawItem::~CDrawItem() {
+    // A node must leave the table before it dies; a forgotten one is taken out here so
+    // that no cell keeps a dangling head.
+    if (inDrawTable) {
+        int cx, cy;
+        DrawCell(&cx, &cy);
+        DrawMapThingie::Unlink(this, cx, cy, "CDrawItem::~CDrawItem()");
+    }
+    validationWord = 0;
+}
+
+void CDrawItem::Release() {
+    RemoveFromDrawList();
+    delete this;
+}
+
+void CDrawItem::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*this, clip); }
+
+void CDrawItem::ComputeBounds() { bounds = DrawMapThingie::LandBox(x, y, z); }
+
+void CDrawItem::AddToDrawList() { InsertWithKey(z); }
+
+void CDrawItem::RemoveFromDrawList() {
+    if (inDrawTable) UnlinkFromTable("CDrawItem::RemoveFromDrawList()");
+}
+
+void CDrawItem::DrawCell(int* cellX, int* cellY) const {
+    int cx = x, cy = y;
+    if (IsMobile()) {
+        const auto* m = static_cast<const CMobile*>(this);
+        int d = m->Direction();
+        if (IsPlayer()) {
+            if (m->stepFramesLeft != 0) {
+                if (d == 1 || d == 2) cx += 1;
+                else if (d == 3) cx += 1, cy += 1;
+                else if (d == 4 || d == 5) cy += 1;
+            }
+        } else if (m->stepFramesLeft > 0) {
+            if (d == 0 || d == 1) cy += 1;
+            else if (d == 5 || d == 6) cx += 1;
+            else if (d == 7) cx += 1, cy += 1;
+        }
+    }
+    if (IsContainer()) {
+        int k = static_cast<const CContainerObj*>(this)->cellOffset;
+        cx += k;
+        cy -= k;
+    }
+    *cellX = cx;
+    *cellY = cy;
+}
+
+void CDrawItem::InsertWithKey(int sortKey) {
+    if (inDrawTable) RemoveFromDrawList();
+    sortZ = sortKey;
+    diagonalSum = DrawMapThingie::DiagonalSum(x, y);
+    columnKey = DrawMapThingie::ColumnKey(x, y);
+    // Bounds first: the cell shift of big objects comes from them.
+    ComputeBounds();
+    int cx, cy;
+    DrawCell(&cx, &cy);
+    DrawMapThingie::LinkSorted(this, cx, cy);
+    if (!IsHidden()) DrawMapThingie::Dirty(*this);
+}
+
+void CDrawItem::UnlinkFromTable(const char* who) {
+    if (!IsHidden()) DrawMapThingie::Dirty(*this);
+    int cx, cy;
+    DrawCell(&cx, &cy);
+    DrawMapThingie::Unlink(this, cx, cy, who);
+}
+
+bool CDrawItem::IsWithinRange(int range, int px, int py) const {
+    return MapManager::DistanceTo(MapPoint{x, y, z}, px, py) <= range;
+}
+
+bool CDrawItem::IsWithinViewRange(int range) const {
+    MapPoint c = MapManager::Centre();
+    return IsWithinRange(range, c.x, c.y);
+}
+
+bool CDrawItem::IsInView() const {
+    CPlayerMobile* p = CObjectManager::player;
+    return IsWithinViewRange(p ? p->viewRange : 18);
+}
+
+// ---- land -----------------------------------------------------------------------------------
+
+CLandTile::CLandTile(uint16_t id, int nx, int ny, int nz) : tileId(id) {
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t(nz);
+}
+
+CLandTile::~CLandTile() = default;
+
+void CLandTile::Release() {
+    RemoveFromDrawList();
+    delete this;
+}
+
+void CLandTile::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*this, clip); }
+
+void CLandTile::ComputeBounds() { bounds = DrawMapThingie::LandBox(x, y, z); }
+
+void CLandTile::AddToDrawList() { InsertWithKey(z - 1); }
+
+bool CLandTile::IsHidden() const {
+    if (!inDrawTable) return true;
+    return DrawMapThingie::terrainCut && z > DrawMapThingie::cutHeight;
+}
+
+CStretchedLandTile::CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4]) : tileId(id) {
+    std::copy(c, c + 4, corners);
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+}
+
+CStretchedLandTile::~CStretchedLandTile() = default;
+
+void CStretchedLandTile::Release() {
+    RemoveFromDrawList();
+    delete this;
+}
+
+void CStretchedLandTile::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*this, clip); }
+
+void CStretchedLandTile::ComputeBounds() {
+    int base = DrawMapThingie::DiagonalSum(x, y) * 22;
+    int ys[4] = {base - 4 * corners[0], base - 4 * corners[1] + 22, base - 4 * corners[2] + 44,
+                 base - 4 * corners[3] + 22};
+    bounds.left = DrawMapThingie::ColumnKey(x, y) * 22 - 22;
+    bounds.right = bounds.left + 44;
+    bounds.top = *std::min_element(ys, ys + 4);
+    bounds.bottom = *std::max_element(ys, ys + 4);
+}
+
+void CStretchedLandTile::AddToDrawList() { InsertWithKey(GetTopZ() - 1); }
+
+// The tile is split along the diagonal whose corners differ least; its top height is the
+// mean of that pair.
+int CStretchedLandTile::GetTopZ() const {
+    if (std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3])) return (corners[0] + corners[2]) / 2;
+    return (corners[1] + corners[3]) / 2;
+}
+
+int CStretchedLandTile::GetLowZ() const { return *std::min_element(corners, corners + 4); }
+
+int CStretchedLandTile::GetZAt(int d) const {
+    const int8_t* c = corners;
+    switch (d & 7) {
+        case 0: return (c[0] + c[1]) / 2;
+        case 1: return c[1];
+        case 2: return (c[1] + c[2]) / 2;
+        case 3: return c[2];
+        case 4: return (c[2] + c[3]) / 2;
+        case 5: return c[3];
+        case 6: return (c[3] + c[0]) / 2;
+        default: return c[0];
+    }
+}
+
+bool CStretchedLandTile::IsHidden() const {
+    if (!inDrawTable) return true;
+    if (!DrawMapThingie::terrainCut) return false;
+    // The two triangles share the split diagonal; each is hidden by its highest corner.
+    bool split02 = std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]);
+    int a, b;
+    if (split02) {
+        a = std::max({corners[0], corners[1], corners[2]});
+        b = std::max({corners[0], corners[2], corners[3]});
+    } else {
+        a = std::max({corners[1], corners[2], corners[3]});
+        b = std::max({corners[1], corners[3], corners[0]});
+    }
+    return a > DrawMapThingie::cutHeight && b > DrawMapThingie::cutHeight;
+}
+
+// ---- big-mob pieces -------------------------------------------------------------------------
+
+CBigMobComponent::CBigMobComponent(CContainerObj* o, int b, int top, int bottom)
+    : clipTop(top), clipBottom(bottom), band(b), owner(o) {
+    if (!owner) ZNReport::fatal("CBigMobComponent::CBigMobComponent: myOwner == NULL\n");
+    int k = owner->cellOffset;
+    x = int16_t(owner->x + band + k);
+    y = int16_t(owner->y + band - k);
+    z = owner->z;
+}
+
+CBigMobComponent::~CBigMobComponent() = default;
+
+void CBigMobComponent::Release() {
+    RemoveFromDrawList();
+    if (prev)
+        prev->next = next;
+    else if (owner && owner->bigMobPieces == this)
+        owner->bigMobPieces = next;
+    if (next) next->prev = prev;
+    delete this;
+}
+
+void CBigMobComponent::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*this, clip); }
+
+void CBigMobComponent::ComputeBounds() {
+    bounds = owner->bounds;
+    bounds.top = std::max(bounds.top, int(clipTop));
+    bounds.bottom = std::min(bounds.bottom, int(clipBottom));
+}
+
+void CBigMobComponent::AddToDrawList() { InsertWithKey(owner->sortZ); }
+
+void CBigMobComponent::RemoveFromDrawList() {
+    if (inDrawTable) UnlinkFromTable("CDrawItem::RemoveFromDrawList()");
+}
+
+bool CBigMobComponent::IsHidden() const { return !inDrawTable || owner->IsHidden(); }

@@ -1,0 +1,222 @@
+// The draw table: sorted cell lists, the window of cells around the player, the visible
+// cell order and picking.
+#include "world/DrawTable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/core/MemoryManager.h"
+#include "app/core/ZNReport.h"
+#include "data/MapManager.h"
+#include "world/Mobile.h"
+#include "world/ObjectManager.h"
+
+void DrawMapThingie::ClearDrawTable() {
+    std::memset(table, 0, sizeof(table));
+    cornerX = cornerY = 0;
+    lastCentreX = lastCentreY = -128;
+}
+
+CDrawItem* DrawMapThingie::CellTail(int x, int y) {
+    CDrawItem* n = Head(x, y);
+    while (n && n->cellNext) n = n->cellNext;
+    return n;
+}
+
+void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY) {
+    CDrawItem*& head = Head(cellX, cellY);
+    CDrawItem* prev = nullptr;
+    CDrawItem* n = head;
+    bool land = node->IsLand();
+    while (n) {
+        if (node->sortZ < n->sortZ || (node->sortZ == n->sortZ && land && !n->IsLand())) break;
+        prev = n;
+        n = n->cellNext;
+    }
+    node->cellPrev = prev;
+    node->cellNext = n;
+    if (n) n->cellPrev = node;
+    if (prev)
+        prev->cellNext = node;
+    else
+        head = node;
+    node->inDrawTable = 1;
+}
+
+bool DrawMapThingie::Unlink(CDrawItem* node, int cellX, int cellY, const char* who) {
+    bool ok = true;
+    if (node->cellNext) node->cellNext->cellPrev = node->cellPrev;
+    if (node->cellPrev) {
+        node->cellPrev->cellNext = node->cellNext;
+    } else {
+        CDrawItem*& head = Head(cellX, cellY);
+        if (head == node) {
+            head = node->cellNext;
+        } else {
+            ZNReport::error(
+                "%s: code would have asserted because 'DrawMapThingie::table[locY][locX] == this' evaluates to 0. "
+                "repairing the table.\n",
+                who);
+            for (auto& row : table)
+                for (CDrawItem*& h : row)
+                    if (h == node) h = node->cellNext;
+            ok = false;
+        }
+    }
+    node->inDrawTable = 0;
+    node->cellNext = node->cellPrev = nullptr;
+    return ok;
+}
+
+void DrawMapThingie::EmptyCell(int tableX, int tableY) {
+    CDrawItem*& head = table[tableY & kMask][tableX & kMask];
+    bool reinsertPlayer = false;
+    CPlayerMobile* player = nullptr;
+    // Each pass takes out the first purgeable node and starts again from the head: deleting
+    // a node may take other nodes of the same cell with it (pieces of a big mobile).
+    for (;;) {
+        CDrawItem* n = head;
+        while (n) {
+            if (!ZN_VALID_OBJECT(n)) {
+                ZNReport::error(
+                    "DrawMapThingie::EmptyCell: either pointer 'pItem' is not valid, or the data it points to is not "
+                    "valid. emptying the cell.\n");
+                head = nullptr;
+                n = nullptr;
+                break;
+            }
+            if ((n->IsLand() || n->IsTransient()) && !n->IsBigMobComponent()) break;
+            n = n->cellNext;
+        }
+        if (!n) break;
+        // Pieces of a big mobile go with their owner, before it leaves the table.
+        if (n->IsContainer()) static_cast<CContainerObj*>(n)->RemoveBigMobComponents();
+        if (n->cellNext) n->cellNext->cellPrev = n->cellPrev;
+        if (n->cellPrev)
+            n->cellPrev->cellNext = n->cellNext;
+        else
+            head = n->cellNext;
+        n->cellNext = n->cellPrev = nullptr;
+        n->inDrawTable = 0;
+        if (n->IsPlayer()) {
+            reinsertPlayer = true;
+            player = static_cast<CPlayerMobile*>(n);
+            GetDrawHost().RedrawAll();
+            continue;
+        }
+        if (n->IsMobile() && CObjectManager::IsPartyMember(static_cast<CMobile*>(n)->serial)) continue;
+        // Transient objects are server objects; land and effects release themselves.
+        if (n->IsObj())
+            CObjectManager::ReleaseObject(static_cast<CDynamicObj*>(n));
+        else
+            n->Release();
+    }
+    if (reinsertPlayer) player->AddToDrawList();
+}
+
+void DrawMapThingie::FollowWindow(int centreX, int centreY) {
+    int a = centreX - 32, b = centreY - 32;
+    int c = cornerX, d = cornerY;
+    lastCentreX = centreX;
+    lastCentreY = centreY;
+    if (a == c && b == d) return;
+    int W = MapManager::mapWidth(), H = MapManager::mapHeight();
+    if (c + 32 < W) {
+        if (c >= W - 64 && a < 0) c -= W;
+        if (c < 0 && a > W - 64) c += W;
+    }
+    if (d + 32 < H) {
+        if (d >= H - 64 && b < 0) d -= H;
+        if (d < 0 && b > H - 64) d += H;
+    }
+    if (std::abs(a - c) >= kCells || std::abs(b - d) >= kCells) {
+        for (int ty = 0; ty < kCells; ++ty)
+            for (int tx = 0; tx < kCells; ++tx) EmptyCell(tx, ty);
+    } else {
+        int from = a > c ? c : a, to = a > c ? a : c;
+        for (int col = from; col < to; ++col)
+            for (int row = 0; row < kCells; ++row) EmptyCell(col, row);
+        from = b > d ? d : b;
+        to = b > d ? b : d;
+        for (int row = from; row < to; ++row)
+            for (int col = 0; col < kCells; ++col) EmptyCell(col, row);
+    }
+    cornerX = a;
+    cornerY = b;
+}
+
+const DrawMapThingie::WindowCell* DrawMapThingie::VisibleCells() {
+    static WindowCell cells[kVisibleCells];
+    static bool built = false;
+    if (!built) {
+        int n = 0;
+        for (int sum = 0; sum <= 126; ++sum)
+            for (int u = 0; u < kCells; ++u) {
+                int v = sum - u;
+                if (v < 0 || v >= kCells) continue;
+                if (std::abs(u - v) < 30 && sum > 30 && sum < 98 && n < kVisibleCells)
+                    cells[n++] = {uint8_t(u), uint8_t(v)};
+            }
+        built = true;
+    }
+    return cells;
+}
+
+CDrawItem* DrawMapThingie::VisibleCellHead(int i) {
+    if (i < 0 || i >= kVisibleCells) return nullptr;
+    const WindowCell& c = VisibleCells()[i];
+    return Head(cornerX + c.u, cornerY + c.v);
+}
+
+int DrawMapThingie::MapWidthKey() { return MapManager::mapWidth(); }
+
+ScreenRect DrawMapThingie::LandBox(int x, int y, int z) {
+    ScreenRect r;
+    r.left = ColumnKey(x, y) * 22 - 22;
+    r.top = DiagonalSum(x, y) * 22 - 4 * z;
+    r.right = r.left + 44;
+    r.bottom = r.top + 44;
+    return r;
+}
+
+namespace {
+bool NeverPicked(const CDrawItem& n) {
+    if (!n.IsObj() || n.IsMobile()) return false;
+    int g = static_cast<const CObj&>(n).graphic;
+    return g == 1 || (g >= 8600 && g <= 8610);
+}
+}  // namespace
+
+CDrawItem* DrawMapThingie::HitTest(int wx, int wy, bool ignoreLand) {
+    DrawHost& host = GetDrawHost();
+    for (int i = kVisibleCells - 1; i >= 0; --i) {
+        CDrawItem* n = VisibleCellHead(i);
+        if (!n) continue;
+        int guard = 0;
+        while (n->cellNext && ++guard < 100000) n = n->cellNext;
+        for (; n; n = n->cellPrev) {
+            if (!ZN_VALID_OBJECT(n)) {
+                ZNReport::error(
+                    "DrawMapThingie::HitTest: either pointer 'pItem' is not valid, or the data it points to is not "
+                    "valid. returning NULL.\n");
+                return nullptr;
+            }
+            const ScreenRect& b = n->bounds;
+            if (wx < b.left || wx >= b.right || wy < b.top || wy >= b.bottom) continue;
+            if (n->IsHidden() || n->IsEffect() || n->IsBigMobComponent()) continue;
+            if (n->IsLand()) {
+                if (ignoreLand || (terrainCut && n->z > cutHeight)) continue;
+                int dx = wx - b.left, dy = wy - b.top;
+                if (20 < dx + dy && dx + dy < 66 && -22 <= dy - dx && dy - dx < 23) return n;
+                continue;
+            }
+            if (NeverPicked(*n)) continue;
+            if (host.HitPixel(*n, wx, wy)) return n;
+        }
+    }
+    return nullptr;
+}
+
+void DrawMapThingie::Dirty(const CDrawItem& node) {
+    if (!node.bounds.Empty()) GetDrawHost().MarkDirty(node.bounds);
+}

@@ -1,0 +1,52 @@
+// The free-list pool of world objects.
+#include "world/ObjectPool.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "app/core/ZNReport.h"
+
+namespace {
+constexpr size_t kAlign = alignof(std::max_align_t);
+size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+}  // namespace
+
+ObjectPool::ObjectPool(const char* name, size_t objectSize, int perBlock)
+    : name_(name), objectSize_(objectSize), stride_(RoundUp(objectSize)), perBlock_(perBlock) {}
+
+ObjectPool::~ObjectPool() {
+    for (void* block : blocks_) ::operator delete(block);
+}
+
+void ObjectPool::Grow() {
+    size_t header = RoundUp(sizeof(int32_t));
+    auto* block = static_cast<uint8_t*>(::operator new(header + stride_ * size_t(perBlock_)));
+    *reinterpret_cast<int32_t*>(block) = perBlock_;
+    blocks_.push_back(block);
+    // Thread the new objects onto the free list so that the first of the block comes first.
+    for (int i = perBlock_ - 1; i >= 0; --i) {
+        auto* node = reinterpret_cast<FreeNode*>(block + header + stride_ * size_t(i));
+        node->next = free_;
+        free_ = node;
+    }
+    made_ += perBlock_;
+}
+
+void* ObjectPool::Allocate() {
+    if (!free_) Grow();
+    FreeNode* node = free_;
+    free_ = node->next;
+    ++inUse_;
+    return node;
+}
+
+void ObjectPool::Free(void* p) {
+    if (!p) return;
+    auto* node = static_cast<FreeNode*>(p);
+    node->next = free_;
+    free_ = node;
+    if (--inUse_ < 0) {
+        ZNReport::error("ObjectPool::Free: more objects of pool '%s' released than taken.\n", name_);
+        inUse_ = 0;
+    }
+}

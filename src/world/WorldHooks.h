@@ -1,0 +1,64 @@
+// What the world model asks of the windows, texts and movement code that sit above it:
+// system and overhead texts, window refreshes, the drag window, walking resets. Every
+// operation defaults to nothing so the world runs on its own in tests and tools.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CClientSock;
+class CPacketReader;
+class CObj;
+class CDynamicObj;
+class CContainerObj;
+class CMobile;
+
+// An overhead text kept for an object that was deleted, so that it gets it back when it
+// reappears soon.
+struct ObjectLabel {
+    std::string text;
+    int x = 0, y = 0;
+    uint16_t hue = 0;
+    uint16_t font = 0;
+};
+
+class WorldHooks {
+public:
+    virtual ~WorldHooks() = default;
+    virtual void SystemText(const char* text, uint16_t hue) {}
+    virtual void OverheadText(const CObj& obj, const char* text) {}
+    // The object is going: windows that show it forget it.
+    virtual void ObjectDeleted(CDynamicObj& obj) {}
+    // Contents of a container changed (one item, or the whole window when full).
+    virtual void ContainerChanged(CContainerObj& container, bool full) {}
+    virtual void EquipmentChanged(CMobile& mobile) {}
+    // Health bars and status windows of the serial.
+    virtual void StatusChanged(uint32_t serial) {}
+    virtual bool StatusWindowOpen(uint32_t serial) { return false; }
+    virtual void CloseBankWindow(CMobile& mobile) {}
+    virtual void CloseDragWindow() {}
+    virtual void OpenDragWindow(CDynamicObj& obj) {}
+    // Opens the stack window for an amount; false when it could not open.
+    virtual bool OpenStackWindow(CDynamicObj& obj) { return false; }
+    // Walking state of the player (resets, keys) belongs to the movement code.
+    virtual void ResetWalk() {}
+    virtual void WalkKeys(CClientSock& from, const uint32_t* keys, int count, bool replace) {}
+    // The player was placed by the server (0x1B, 0x20).
+    virtual void PlayerPlaced(bool entered) {}
+    virtual void DeathScreen(int action) {}
+    virtual void WarModeChanged(bool war) {}
+    virtual void AttackTargetChanged(uint32_t oldSerial, uint32_t newSerial) {}
+    virtual void LightChanged() {}
+    virtual void SeasonChanged(int season, bool playSound) {}
+    virtual void NameReply(uint32_t serial, const std::string& name) {}
+    // Sub-commands of 0xBF that other parts handle (gump close, party, properties, ...).
+    virtual void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) {}
+    virtual void DragEffect(CPacketReader& packet) {}
+    // Overhead texts of an object that is going away / coming back.
+    virtual void CollectLabels(CObj& obj, std::vector<ObjectLabel>& out) {}
+    virtual void RestoreLabels(CObj& obj, const std::vector<ObjectLabel>& labels) {}
+    virtual void DestroyEffectsOf(CMobile& mobile) {}
+};
+
+WorldHooks& GetWorldHooks();
+void SetWorldHooks(WorldHooks* hooks);

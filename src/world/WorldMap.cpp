@@ -1,0 +1,136 @@
+// Land and statics of the view window, and the map manager's questions about the objects.
+#include "world/WorldMap.h"
+
+#include <vector>
+
+#include "data/TileData.h"
+#include "world/DrawTable.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+CDrawItem* LandAt(int x, int y) {
+    for (CDrawItem* n = DrawMapThingie::Head(x, y); n; n = n->cellNext)
+        if (n->IsLand() && n->x == int16_t(x) && n->y == int16_t(y)) return n;
+    return nullptr;
+}
+
+// Static objects: placed, not server objects, not multi pieces, not house previews.
+bool IsStatic(CObj* o) {
+    return !o->IsTransient() && !o->IsMultiComponent() && !dynamic_cast<CPreviewObj*>(o);
+}
+
+}  // namespace
+
+WorldMap& WorldMap::Instance() {
+    static WorldMap map;
+    return map;
+}
+
+void WorldMap::Install() { MapManager::setWorld(&Instance()); }
+
+void WorldMap::FollowWindow(int centreX, int centreY) { DrawMapThingie::FollowWindow(centreX, centreY); }
+
+bool WorldMap::HasLand(int x, int y) { return LandAt(x, y) != nullptr; }
+
+void WorldMap::CreateLand(const LandCell& cell) {
+    CDrawItem* land;
+    if (cell.stretched)
+        land = new CStretchedLandTile(cell.tileId, cell.x, cell.y, cell.corners.data());
+    else
+        land = new CLandTile(cell.tileId, cell.x, cell.y, cell.z);
+    land->AddToDrawList();
+}
+
+void WorldMap::CreateStatic(const StaticCell& cell) {
+    // The map side has already applied the seasonal substitution to the tile id.
+    CObj* o = CObj::NewStaticObj(cell.tileId);
+    if (cell.lightId >= 0) o->lightId = uint8_t(cell.lightId);
+    o->SetHue(cell.hue);
+    o->SetLocation(cell.x, cell.y, cell.z);
+}
+
+void WorldMap::DeleteStaticsOutside(int bx0, int by0) {
+    for (CObj* o = CObjectManager::worldList.head; o;) {
+        CObj* next = CObjectManager::worldList.Next(o);
+        if (IsStatic(o)) {
+            int bx = o->x >> 3, by = o->y >> 3;
+            if (bx < bx0 || bx >= bx0 + MapManager::kStaticsWindow || by < by0 || by >= by0 + MapManager::kStaticsWindow)
+                o->Release();
+        }
+        o = next;
+    }
+}
+
+void WorldMap::DeleteAllStatics() {
+    for (CObj* o = CObjectManager::worldList.head; o;) {
+        CObj* next = CObjectManager::worldList.Next(o);
+        if (IsStatic(o)) o->Release();
+        o = next;
+    }
+}
+
+void WorldMap::ShiftObjects(int dx, int dy) {
+    std::vector<CDrawItem*> nodes;
+    for (int ty = 0; ty < DrawMapThingie::kCells; ++ty)
+        for (int tx = 0; tx < DrawMapThingie::kCells; ++tx)
+            for (CDrawItem* n = DrawMapThingie::table[ty][tx]; n; n = n->cellNext)
+                if (!n->IsBigMobComponent()) nodes.push_back(n);
+    for (CDrawItem* n : nodes) n->RemoveFromDrawList();
+    for (CDrawItem* n : nodes) {
+        n->x = int16_t(n->x + dx);
+        n->y = int16_t(n->y + dy);
+    }
+    for (CDrawItem* n : nodes) n->AddToDrawList();
+}
+
+void WorldMap::ClearLandAndTransient() {
+    if (landOnly) {
+        for (int ty = 0; ty < DrawMapThingie::kCells; ++ty)
+            for (int tx = 0; tx < DrawMapThingie::kCells; ++tx) {
+                CDrawItem* n = DrawMapThingie::table[ty][tx];
+                while (n) {
+                    CDrawItem* next = n->cellNext;
+                    if (n->IsLand()) n->Release();
+                    n = next;
+                }
+            }
+        return;
+    }
+    for (int ty = 0; ty < DrawMapThingie::kCells; ++ty)
+        for (int tx = 0; tx < DrawMapThingie::kCells; ++tx) DrawMapThingie::EmptyCell(tx, ty);
+}
+
+void WorldMap::ResetWalk() { GetWorldHooks().ResetWalk(); }
+
+bool WorldMap::PlayerUnplaced() { return !CObjectManager::player || CObjectManager::player->unplaced; }
+
+bool WorldMap::LandZ(int x, int y, int* z) {
+    CDrawItem* land = LandAt(x, y);
+    if (!land) return false;
+    *z = land->z;
+    return true;
+}
+
+void WorldMap::UpdateTerrainCut(int centreZ, int landZ) {
+    int h = centreZ + 16;
+    bool changed = false;
+    if (landZ > h) {
+        changed = !DrawMapThingie::terrainCut || DrawMapThingie::cutHeight != h;
+        DrawMapThingie::terrainCut = true;
+        DrawMapThingie::cutHeight = h;
+    } else if (DrawMapThingie::terrainCut) {
+        DrawMapThingie::terrainCut = false;
+        changed = true;
+    }
+    if (changed) GetDrawHost().RedrawAll();
+}
+
+bool WorldMap::BlocksLine(int x, int y, int z, uint32_t mask) {
+    for (CDrawItem* n = DrawMapThingie::Head(x, y); n; n = n->cellNext) {
+        if (!n->IsObj() || n->IsMobile() || n->x != int16_t(x) || n->y != int16_t(y)) continue;
+        auto* o = static_cast<CObj*>(n);
+        if (z >= o->z && z < o->z + o->GetHeight() && (o->GetTileFlags() & mask)) return true;
+    }
+    return false;
+}
