@@ -54,7 +54,7 @@ std::u16string Widen(const std::string& s) {
 
 LanguageSection* FindCached(const std::string& file, const std::string& language, const std::string& section) {
     for (auto& s : S().cache)
-        if (strcasecmp(s->fileName().c_str(), file.c_str()) == 0 &&
+        if (strcasecmp(s->file().c_str(), file.c_str()) == 0 &&
             strcasecmp(s->language().c_str(), language.c_str()) == 0 &&
             strcasecmp(s->section().c_str(), section.c_str()) == 0)
             return s.get();

@@ -35,7 +35,9 @@ bool LanguageSection::load(const std::string& file, const std::string& language,
         int n = FileManager::load(name, image);
         if (n > 0) {
             image.resize(std::min(image.size(), size_t(n)));
-            return loadImage(image.data(), image.size(), name, language, section);
+            bool ok = loadImage(image.data(), image.size(), name, language, section);
+            file_ = file;
+            return ok;
         }
     }
     ZNReport::message("LanguageSection::load: cannot load from file '%s'.\n", (file + "." + language).c_str());
@@ -45,6 +47,7 @@ bool LanguageSection::load(const std::string& file, const std::string& language,
 bool LanguageSection::loadImage(const uint8_t* image, size_t size, const std::string& fileName,
                                 const std::string& language, const std::string& section) {
     *this = LanguageSection();
+    file_ = fileName;
     fileName_ = fileName;
     language_ = language;
     section_ = section;

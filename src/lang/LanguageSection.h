@@ -27,7 +27,8 @@ public:
     const std::u16string* getStrForFrame(int frame, int* index) const;
 
     bool loaded() const { return loaded_; }
-    const std::string& fileName() const { return fileName_; }
+    const std::string& file() const { return file_; }          // the file name asked for
+    const std::string& fileName() const { return fileName_; }  // the file that was read
     const std::string& language() const { return language_; }
     const std::string& section() const { return section_; }
     int charSize() const { return charSize_; }
@@ -41,7 +42,7 @@ private:
     bool readKeys(Iff& iff);
 
     bool loaded_ = false;
-    std::string fileName_, language_, section_;
+    std::string file_, fileName_, language_, section_;
     std::string infoText1_, infoText2_;
     int32_t infoValue1_ = 0, infoValue2_ = 0;
     int charSize_ = 1;
