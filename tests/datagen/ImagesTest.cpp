@@ -78,33 +78,55 @@ struct GumpCase {
     int width, height;  // 0: any
 };
 
-TEST(DatagenGumps, WindowImagesExistAndRowsAddUpToTheirWidth) {
+// Every row of a gump record: runs whose counts add up to the width given by the extra value.
+void CheckGumpRows(const std::vector<uint8_t>& r, uint32_t extra, int id) {
+    int w = extra >> 16, h = extra & 0xFFFF;
+    ASSERT_GT(w, 0) << id;
+    ASSERT_GT(h, 0) << id;
+    ASSERT_LE(w, 1024) << id;
+    ASSERT_GE(r.size(), 4u * h) << id;
+    for (int y = 0; y < h; ++y) {
+        size_t p = 4 * static_cast<size_t>(U32(r, 4 * y));
+        int sum = 0;
+        while (sum < w) {
+            ASSERT_LE(p + 4, r.size()) << id << " row " << y;
+            sum += U32(r, p) >> 16;
+            p += 4;
+        }
+        EXPECT_EQ(sum, w) << id << " row " << y;
+    }
+}
+
+TEST(DatagenGumps, EveryGumpRecordIsWellFormed) {
+    const auto& idx = File("gumpidx.mul");
+    int present = 0;
+    for (size_t n = 0; n < idx.size() / 12; ++n) {
+        if (Index(idx, n).offset < 0) continue;
+        uint32_t extra = 0;
+        std::vector<uint8_t> r = Record("gumpidx.mul", "gumpart.mul", n, &extra);
+        CheckGumpRows(r, extra, static_cast<int>(n));
+        ++present;
+    }
+    EXPECT_GT(present, 150);
+}
+
+TEST(DatagenGumps, WindowImagesExistWithTheirSizes) {
     const GumpCase cases[] = {{12, 180, 240}, {13, 0, 0}, {60, 0, 0}, {202, 0, 480}, {210, 20, 20},
                               {211, 20, 20}, {2000, 0, 0}, {2050, 0, 0}, {2080, 0, 0}, {2600, 16, 16},
                               {2604, 32, 32}, {2700, 0, 0}, {2701, 0, 0}, {3000, 0, 0}, {5000, 0, 0},
-                              {5001, 0, 0}, {6000, 0, 0}, {6001, 0, 0}, {20009, 0, 0}, {50500, 0, 0}};
+                              {5001, 0, 0}, {6000, 0, 0}, {6001, 0, 0}, {20009, 0, 0}, {50500, 0, 0},
+                              {50505, 0, 0}, {60500, 0, 0}, {50987, 0, 0}, {217, 0, 0}, {237, 0, 0},
+                              {2093, 0, 0}, {2094, 0, 0}, {2105, 0, 0}, {2330, 0, 0}, {9999, 32, 32}};
     for (const GumpCase& c : cases) {
         uint32_t extra = 0;
         std::vector<uint8_t> r = Record("gumpidx.mul", "gumpart.mul", c.id, &extra);
         ASSERT_FALSE(r.empty()) << c.id;
         int w = extra >> 16, h = extra & 0xFFFF;
-        ASSERT_GT(w, 0);
-        ASSERT_LE(w, 1024);
         if (c.width) {
             EXPECT_EQ(w, c.width) << c.id;
         }
         if (c.height) {
             EXPECT_EQ(h, c.height) << c.id;
-        }
-        for (int y = 0; y < h; ++y) {
-            size_t p = 4 * static_cast<size_t>(U32(r, 4 * y));
-            int sum = 0;
-            while (sum < w) {
-                ASSERT_LT(p + 4, r.size() + 1) << c.id << " row " << y;
-                sum += U32(r, p) >> 16;
-                p += 4;
-            }
-            EXPECT_EQ(sum, w) << c.id << " row " << y;
         }
     }
 }

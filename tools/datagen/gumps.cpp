@@ -2,6 +2,7 @@
 #include "ByteWriter.h"
 #include "DataSet.h"
 #include "Images.h"
+#include "Shared.h"
 #include "World.h"
 
 #include <algorithm>
@@ -208,7 +209,8 @@ void WriteGumps(DataSet& set) {
         }
     // Present here but hidden by an empty patch in "verdata.mul".
     uint32_t extra = 0;
-    gumps.Put(9999, EncodeGump(Draw(Style::Panel, 9999, 32, 32), extra), extra);
+    std::vector<uint8_t> hidden = EncodeGump(Draw(Style::Panel, kHiddenGump, 32, 32), extra);
+    gumps.Put(kHiddenGump, hidden, extra);
     set.Add("gumpidx.mul", std::move(gumps.Index()));
     set.Add("gumpart.mul", std::move(gumps.Content()));
 }
