@@ -27,8 +27,9 @@ struct GumpSpec {
 
 // Windows and widgets, by the numbers under which the client asks for them.
 const GumpSpec kGumps[] = {
-    {9, 9, 160, 140, Style::Panel}, {10, 11, 60, 24, Style::Button},
-    {12, 13, 180, 240, Style::Figure}, {31, 31, 16, 16, Style::Thumb},
+    {9, 9, 160, 140, Style::Panel}, {10, 11, 262, 324, Style::Parchment},
+    // Bodies 400-403 as gump art body - 388 (the ghosts share the living figures).
+    {12, 15, 180, 240, Style::Figure}, {31, 31, 16, 16, Style::Thumb},
     {40, 40, 120, 10, Style::Bar}, {41, 41, 110, 6, Style::Fill},
     {60, 60, 230, 204, Style::Backpack}, {61, 68, 180, 150, Style::Panel},
     {69, 70, 32, 32, Style::Icon}, {72, 79, 180, 150, Style::Panel},
@@ -46,7 +47,7 @@ const GumpSpec kGumps[] = {
     {250, 250, 16, 16, Style::ArrowUp}, {251, 251, 16, 16, Style::ArrowUp},
     {252, 252, 16, 16, Style::ArrowDown}, {253, 253, 16, 16, Style::ArrowDown},
     {254, 254, 16, 16, Style::Thumb}, {255, 257, 16, 40, Style::Track},
-    {510, 510, 380, 240, Style::Parchment}, {2000, 2001, 262, 324, Style::Parchment},
+    {500, 501, 300, 200, Style::Parchment}, {510, 510, 380, 240, Style::Parchment}, {2000, 2001, 262, 324, Style::Parchment},
     {2002, 2002, 20, 20, Style::Icon}, {2021, 2026, 60, 20, Style::Button},
     {2030, 2030, 60, 20, Style::Button}, {2050, 2050, 256, 160, Style::Panel},
     {2051, 2052, 110, 42, Style::Panel}, {2053, 2053, 109, 11, Style::Bar},
