@@ -11,8 +11,8 @@ namespace platform {
 
 bool StartVideo(bool withAudio) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        // The client draws its own cursor and manages its own focus rules: keep SDL from
-        // minimizing a full-screen window that loses focus, and from eating Alt+F4 silently.
+        // A full-screen client that loses the focus stays on screen (as a window would),
+        // and the process entry handles SIGINT and SIGTERM itself.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

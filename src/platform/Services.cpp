@@ -8,6 +8,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/FramePresenter.h"
 #include "platform/MusicPlayer.h"
+#include "platform/PopupMenu.h"
 #include "platform/SystemInfo.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
@@ -18,7 +19,7 @@ Services& Current() {
     static Services services{&SystemClock(),       &SystemDialogs(),         &SystemSettings(),
                              &SystemInstanceLocks(), &SystemWindow(),         &SystemFramePresenter(),
                              &SystemTimers(),        &SystemAudioOutput(),    &SystemMusicPlayer(),
-                             &PosixSystemInfo()};
+                             &PosixSystemInfo(),     &SystemPopupMenus()};
     return services;
 }
 
@@ -34,6 +35,7 @@ Timers& GetTimers() { return Current().timers ? *Current().timers : SystemTimers
 AudioOutput& GetAudioOutput() { return Current().audio ? *Current().audio : SystemAudioOutput(); }
 MusicPlayer& GetMusicPlayer() { return Current().music ? *Current().music : SystemMusicPlayer(); }
 SystemInfo& GetSystemInfo() { return Current().system ? *Current().system : PosixSystemInfo(); }
+PopupMenus& GetPopupMenus() { return Current().menus ? *Current().menus : SystemPopupMenus(); }
 
 ScopedServices::ScopedServices(const Services& services) : saved_(Current()) { Current() = services; }
 ScopedServices::~ScopedServices() { Current() = saved_; }

@@ -15,6 +15,7 @@ class Timers;
 class AudioOutput;
 class MusicPlayer;
 class SystemInfo;
+class PopupMenus;
 
 // A field left null (a test that installs only the services it cares about) stands for
 // the system backend of that service.
@@ -29,6 +30,7 @@ struct Services {
     AudioOutput* audio = nullptr;
     MusicPlayer* music = nullptr;
     SystemInfo* system = nullptr;
+    PopupMenus* menus = nullptr;
 };
 
 // The installed services; the system backends until something else is installed.
@@ -43,6 +45,7 @@ Timers& GetTimers();
 AudioOutput& GetAudioOutput();
 MusicPlayer& GetMusicPlayer();
 SystemInfo& GetSystemInfo();
+PopupMenus& GetPopupMenus();
 
 // Installs a set of services for the life of the object and restores the previous set.
 class ScopedServices {
