@@ -2,6 +2,7 @@
 #include "ShardLog.h"
 
 #include <cstdarg>
+#include <ctime>
 
 namespace shard {
 
@@ -64,6 +65,12 @@ void ShardLog::Write(const std::string& text) {
         return;
     }
     if (file_) {
+        // Wall-clock time of day, to line the log up with the client's.
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        std::tm tm{};
+        localtime_r(&ts.tv_sec, &tm);
+        std::fprintf(file_, "%02d:%02d:%02d.%03ld ", tm.tm_hour, tm.tm_min, tm.tm_sec, ts.tv_nsec / 1000000);
         std::fputs(text.c_str(), file_);
         std::fflush(file_);
     }

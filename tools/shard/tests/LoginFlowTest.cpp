@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace shardtest {
 namespace {
 
@@ -291,6 +293,26 @@ TEST_F(LoginFlow, BadRequestsOnTheGameConnectionCloseIt) {
         game->Send(request);
         EXPECT_TRUE(game->WaitClosed()) << "request " << int(request[0]);
     }
+}
+
+TEST_F(LoginFlow, RandomBytesNeverStopTheShard) {
+    StartShard();
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        uint16_t port = round % 2 ? shard->GamePort() : shard->LoginPort();
+        auto c = NewClient(port);
+        Bytes junk(4 + rng() % 400);
+        for (auto& b : junk) b = static_cast<uint8_t>(rng());
+        // Some rounds start with a request id a client sends, to get past the first check
+        // (few with 0x80: each costs a password hash).
+        if (round % 4 == 1) junk[4] = 0xBF;
+        if (round % 16 == 0) junk[4] = 0x80;
+        c->Send(junk);
+        for (int i = 0; i < 3; ++i) Pump();
+    }
+    for (int i = 0; i < 10; ++i) Pump();
+    auto game = ReachCharacterList("alice", "wonderland");
+    EXPECT_TRUE(game);
 }
 
 TEST_F(LoginFlow, DisconnectNoticeClosesTheConnection) {
