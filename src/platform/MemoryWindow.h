@@ -25,6 +25,7 @@ public:
     void SetPosition(int x, int y) override { position = {x, y}; }
     bool IsMaximized() override { return maximized; }
     void Maximize() override { maximized = true; }
+    bool IsMinimized() override { return minimized; }
     WindowSize GetScreenSize() override { return screen; }
     int GetDesktopBitsPerPixel() override { return bitsPerPixel; }
     bool SetFullScreen(bool on) override;
@@ -51,7 +52,7 @@ public:
     void MoveMouse(int x, int y);
     size_t PendingEvents();
 
-    bool open = false, shown = false, resizable = false, fullScreen = false, maximized = false;
+    bool open = false, shown = false, resizable = false, fullScreen = false, maximized = false, minimized = false;
     bool focus = true, mouseInside = true, cursorShown = true, captured = false;
     bool failFullScreen = false;  // SetFullScreen fails, as a refused display mode does
     std::string title;

@@ -170,6 +170,11 @@ public:
         return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED) != 0;
     }
 
+    bool IsMinimized() override {
+        SDL_Window* w = Video().window;
+        return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+    }
+
     void Maximize() override {
         if (SDL_Window* w = Video().window) SDL_MaximizeWindow(w);
     }

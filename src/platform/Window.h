@@ -89,6 +89,7 @@ public:
     virtual void SetPosition(int x, int y) = 0;
     virtual bool IsMaximized() = 0;
     virtual void Maximize() = 0;
+    virtual bool IsMinimized() = 0;
     // The desktop's size and bits per pixel.
     virtual WindowSize GetScreenSize() = 0;
     virtual int GetDesktopBitsPerPixel() = 0;
