@@ -75,15 +75,24 @@ TEST(DatagenAnimations, AnimInfoHas1000PairsOfIntervals) {
     EXPECT_EQ(a[2 * 400 + 1], 2);
 }
 
-TEST(DatagenAnimations, AnimDataEntryOfTheFireStepsThroughItsFrames) {
+TEST(DatagenAnimations, AnimDataEntriesStepThroughTheirFrames) {
     const auto& d = File("animdata.mul");
     ASSERT_EQ(d.size() % (4 + 8 * 68), 0u);
-    int id = datagen::kItemFire;
-    size_t e = static_cast<size_t>(id / 8) * (4 + 8 * 68) + 4 + (id % 8) * 68;
-    ASSERT_LE(e + 68, d.size());
-    for (int f = 0; f < datagen::kFireFrames; ++f) EXPECT_EQ(static_cast<int8_t>(d[e + f]), f);
-    EXPECT_EQ(d[e + 65], datagen::kFireFrames);  // frame count
-    EXPECT_GT(d[e + 66], 0);                     // interval
+    const struct {
+        int id, frames;
+    } cases[] = {{datagen::kItemFire, datagen::kFireFrames},
+                 {datagen::kItemExplosion, datagen::kExplosionFrames},
+                 {datagen::kItemFireball, datagen::kFireballFrames}};
+    for (const auto& c : cases) {
+        size_t e = static_cast<size_t>(c.id / 8) * (4 + 8 * 68) + 4 + (c.id % 8) * 68;
+        ASSERT_LE(e + 68, d.size()) << c.id;
+        for (int f = 0; f < c.frames; ++f) EXPECT_EQ(static_cast<int8_t>(d[e + f]), f) << c.id;
+        EXPECT_EQ(d[e + 65], c.frames) << c.id;  // frame count
+        EXPECT_GT(d[e + 66], 0) << c.id;         // interval
+        // Every frame has its own art.
+        for (int f = 0; f < c.frames; ++f)
+            EXPECT_GE(Index(File("artidx.mul"), 0x4000 + c.id + f).offset, 0) << c.id << " " << f;
+    }
 }
 
 TEST(DatagenAnimations, RemappingFilesParseLineByLine) {

@@ -229,6 +229,26 @@ Canvas DrawItemLook(const ItemTile& tile, int variant) {
         for (int i = 0; i < 5; ++i) c.Line(6 + i * 7, 58, 38 - i * 6, 50, Rgb(10, 6, 2));
         return Flame(c, 22, 52, 40, variant);
     }
+    case Look::Explosion: {
+        // A ball of fire that grows and fades over the nine frames.
+        Canvas c(64, 64);
+        int r = 6 + variant * 3;
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x) {
+                int d2 = x * x + y * y;
+                if (d2 > r * r || Noise(x, y, variant, 9) < variant - 3) continue;
+                int heat = 31 - 20 * d2 / (r * r) - variant;
+                c.Set(32 + x, 32 + y, Rgb(31, std::max(4, heat - 4), std::max(0, heat - 20)));
+            }
+        return c;
+    }
+    case Look::Fireball: {
+        Canvas c(32, 32);
+        c.Disc(16, 16, 7, Rgb(31, 16, 2));
+        c.Disc(16 + (variant % 2), 16, 4, Rgb(31, 28, 12));
+        for (int i = 0; i < 5; ++i) c.Set(6 - i + variant, 16 + (i + variant) % 3 - 1, Rgb(31, 10, 0));
+        return c;
+    }
     case Look::Coins: {
         Canvas c(24, 16);
         for (int i = 0; i < 5; ++i) c.Disc(6 + i * 3, 10 - i % 2 * 2, 4, Rgb(30, 24, 4));

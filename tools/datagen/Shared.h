@@ -11,9 +11,9 @@ namespace datagen {
 // Hue entry e (0-2999): 32 ramp colours, table start, table end, name "<prefix> <e+1>".
 void WriteHueEntry(ByteWriter& w, int e, const char* prefix);
 uint16_t HueRamp(int e, int level);
-// One animation-data group: 4-byte header and 8 entries of 68 bytes. interval scales
-// the speed of every animated tile in the group.
-std::vector<uint8_t> AnimDataGroup(int group, int interval);
+// One animation-data group: 4-byte header and 8 entries of 68 bytes; the fire's entry takes
+// fireInterval (the patch file gives it another one).
+std::vector<uint8_t> AnimDataGroup(int group, int fireInterval);
 // Bitmap font n (0-9) without its slot header: 224 characters of width, height, descent, pixels.
 std::vector<uint8_t> BitmapFontBody(int font);
 constexpr int kPatchedFont = 9;

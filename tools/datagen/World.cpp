@@ -52,11 +52,21 @@ const std::vector<ItemTile>& ItemTiles() {
         };
         for (int i = 0; i < kFireFrames; ++i)
             t.push_back({static_cast<uint16_t>(kItemFire + i), "fire", kFlagAnimated | kFlagLight, 255, 2, 0, 10, 100, Look::Fire});
+        for (int i = 0; i < kExplosionFrames; ++i)
+            t.push_back({static_cast<uint16_t>(kItemExplosion + i), "explosion", kFlagAnimated, 255, 0, 0, 0, 100, Look::Explosion});
+        for (int i = 0; i < kFireballFrames; ++i)
+            t.push_back({static_cast<uint16_t>(kItemFireball + i), "fireball", kFlagAnimated, 255, 0, 0, 0, 100, Look::Fireball});
         for (int id = kItemCursorFirst; id <= kItemCursorLast; ++id)
             t.push_back({static_cast<uint16_t>(id), "cursor", 0, 0, 0, 0, 0, 100, Look::Cursor});
         std::sort(t.begin(), t.end(), [](const ItemTile& a, const ItemTile& b) { return a.id < b.id; });
         return t;
     }();
+    return tiles;
+}
+
+const std::vector<AnimatedTile>& AnimatedTiles() {
+    static const std::vector<AnimatedTile> tiles = {
+        {kItemFire, kFireFrames, 3}, {kItemExplosion, kExplosionFrames, 1}, {kItemFireball, kFireballFrames, 2}};
     return tiles;
 }
 

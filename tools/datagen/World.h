@@ -35,7 +35,7 @@ enum : uint32_t {
 enum class Look {
     Grass, Dirt, Rock, Water, Road, Void,
     WallSouth, WallEast, WallPost, Floor, DoorClosed, DoorOpen, Stairs, Roof, Trunk, Foliage,
-    LampPost, Torch, WallTorch, Fire, Coins, Backpack, Bag, Shirt, Pants, Shoes, Hair, Robe,
+    LampPost, Torch, WallTorch, Fire, Explosion, Fireball, Coins, Backpack, Bag, Shirt, Pants, Shoes, Hair, Robe,
     Sword, Statuette, Sign, Cursor, Blank,
 };
 
@@ -72,6 +72,8 @@ enum : uint16_t {
     kItemStairs = 0x0749, kItemTrunk = 0x0CCA, kItemFoliage = 0x0CCB,
     kItemLampPost = 0x0B21, kItemWallTorch = 0x0A05, kItemTorch = 0x0F6B,
     kItemFire = 0x19AB,  // animated: frames 0x19AB..0x19AE
+    kItemExplosion = 14001,  // the explosion that ends an exploding moving effect
+    kItemFireball = 0x36D4,  // a moving effect
     kItemCoins = 0x0EED, kItemBackpack = 0x0E75, kItemBag = 0x0E76,
     kItemShirt = 0x1517, kItemPants = 0x152E, kItemShoes = 0x170F, kItemHair = 0x203B,
     kItemRobe = 0x1F03, kItemSword = 0x0F61, kItemMount = 0x3EA0, kItemSign = 0x0BD2,
@@ -79,6 +81,15 @@ enum : uint16_t {
     kItemCursorFirst = 0x2053, kItemCursorLast = 0x2079,
 };
 constexpr int kFireFrames = 4;
+constexpr int kExplosionFrames = 9;
+constexpr int kFireballFrames = 4;
+
+// Animated tiles: the base graphic steps through frames base..base + frames - 1.
+struct AnimatedTile {
+    uint16_t base;
+    int frames, interval;
+};
+const std::vector<AnimatedTile>& AnimatedTiles();
 
 // Bodies with animations.
 enum : uint16_t {

@@ -5,27 +5,34 @@
 #include "Shared.h"
 #include "World.h"
 
+#include <algorithm>
+
 namespace datagen {
 
-std::vector<uint8_t> AnimDataGroup(int group, int interval) {
+std::vector<uint8_t> AnimDataGroup(int group, int fireInterval) {
     ByteWriter w;
     w.U32(0);
     for (int id = group * 8; id < group * 8 + 8; ++id) {
-        const ItemTile* t = FindItem(static_cast<uint16_t>(id));
-        bool animated = t && (t->flags & kFlagAnimated) && id == kItemFire;
-        for (int f = 0; f < 64; ++f) w.I8(animated && f < kFireFrames ? f : 0);
-        w.U8(0);                              // initial frame counter
-        w.U8(animated ? kFireFrames : 0);     // frame count
-        w.U8(animated ? interval : 0);        // interval
-        w.U8(0);                              // start phase
+        const AnimatedTile* a = nullptr;
+        for (const AnimatedTile& t : AnimatedTiles())
+            if (t.base == id) a = &t;
+        int frames = a ? a->frames : 0;
+        for (int f = 0; f < 64; ++f) w.I8(f < frames ? f : 0);
+        w.U8(0);       // initial frame counter
+        w.U8(frames);  // frame count
+        w.U8(a ? (id == kItemFire ? fireInterval : a->interval) : 0);
+        w.U8(0);       // start phase
     }
     return std::move(w.Bytes());
 }
 
 void WriteAnimData(DataSet& set) {
+    int last = 0;
+    for (const AnimatedTile& t : AnimatedTiles()) last = std::max(last, static_cast<int>(t.base));
     ByteWriter w;
-    for (int g = 0; g <= kItemFire / 8; ++g) w.Raw(AnimDataGroup(g, kFireInterval));
+    for (int g = 0; g <= last / 8; ++g) w.Raw(AnimDataGroup(g, kFireInterval));
     set.Add("animdata.mul", std::move(w.Bytes()));
+    set.Set("effects", "explosion 14001 (9 frames), fireball 0x36D4 (4 frames), both with animation data");
 }
 
 }  // namespace datagen

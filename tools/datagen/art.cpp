@@ -17,7 +17,9 @@ void WriteArt(DataSet& set) {
     for (const ItemTile& t : ItemTiles()) {
         // The patched sign exists only in the version patch file.
         if (t.id == kItemPatched) continue;
-        int variant = t.look == Look::Fire ? t.id - kItemFire : 0;
+        int variant = t.look == Look::Fire ? t.id - kItemFire
+                      : t.look == Look::Explosion ? t.id - kItemExplosion
+                      : t.look == Look::Fireball ? t.id - kItemFireball : 0;
         art.Put(0x4000 + t.id, EncodeStatic(DrawItemLook(t, variant)));
     }
     Canvas censor(20, 30);
