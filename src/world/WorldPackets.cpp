@@ -193,7 +193,8 @@ void ContainerContents(CClientSock&, CPacketReader& r) {  // 0x3C
     if (count == 0) return;
     size_t first = r.Position();
     ContainerEntry e = ReadContainerEntry(r);
-    CDynamicObj* c = OM::FindObject(e.container);
+    const uint32_t firstContainer = e.container;
+    CDynamicObj* c = OM::FindObject(firstContainer);
     CContainerObj* container = nullptr;
     if (c && c->IsContainer()) {
         container = static_cast<CContainerObj*>(c);
@@ -208,7 +209,7 @@ void ContainerContents(CClientSock&, CPacketReader& r) {  // 0x3C
     }
     // The first container may have gone while the entries were applied (a loop refused, or
     // an entry that replaced it): find it again.
-    c = OM::FindObject(r.Failed() ? 0 : e.container);
+    c = OM::FindObject(firstContainer);
     if (container && c == container) Hooks().ContainerChanged(*container, true);
 }
 
