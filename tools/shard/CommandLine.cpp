@@ -26,9 +26,10 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out)
 std::string UsageText() {
     return "usage: zn-shard [options]\n"
            "  --bind ADDR             address of both listeners (default 127.0.0.1)\n"
+           "  --game-bind ADDR        address of the game listener (default: the --bind address)\n"
            "  --login-port N          login server port (default 2593; 0 picks a free one)\n"
            "  --game-port N           game server port (default 2594; 0 picks a free one)\n"
-           "  --relay-address ADDR    address named in the relay (default: the bind address)\n"
+           "  --relay-address ADDR    address named in the relay (default: the game listener's)\n"
            "  --relay-port N          port named in the relay (default: the game port)\n"
            "  --accounts FILE         account file (default: accounts.cfg in the data folder)\n"
            "  --data DIR              data folder\n"
@@ -74,6 +75,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.help = true;
         } else if (opt == "--bind") {
             if (!address(out.settings.bindAddress)) return false;
+        } else if (opt == "--game-bind") {
+            if (!address(out.settings.gameBindAddress)) return false;
         } else if (opt == "--login-port") {
             if (!number(65535, n)) return false;
             out.settings.loginPort = static_cast<uint16_t>(n);
@@ -112,7 +115,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             return false;
         }
     }
-    if (out.settings.gamePort != 0 && out.settings.gamePort == out.settings.loginPort) {
+    bool sameAddress = out.settings.gameBindAddress == 0 || out.settings.gameBindAddress == out.settings.bindAddress;
+    if (sameAddress && out.settings.gamePort != 0 && out.settings.gamePort == out.settings.loginPort) {
         error = "the login and game ports must differ";
         return false;
     }

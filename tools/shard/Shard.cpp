@@ -28,19 +28,23 @@ void Shard::AddRoute(uint8_t id, Handler handler, std::initializer_list<Stage> s
 
 bool Shard::Start(std::string& error) {
     if (!login_.Open(settings_.bindAddress, settings_.loginPort, error)) return false;
-    if (!game_.Open(settings_.bindAddress, settings_.gamePort, error)) return false;
+    if (!game_.Open(GameBindAddress(), settings_.gamePort, error)) return false;
     log_.Line("Shard::Start: login server on %s:%u, game server on %s:%u, relay to %s:%u",
               FormatAddress(settings_.bindAddress).c_str(), login_.Port(),
-              FormatAddress(settings_.bindAddress).c_str(), game_.Port(), FormatAddress(RelayAddress()).c_str(),
+              FormatAddress(GameBindAddress()).c_str(), game_.Port(), FormatAddress(RelayAddress()).c_str(),
               settings_.relayPort ? settings_.relayPort : game_.Port());
     return true;
 }
 
 uint64_t Shard::Now() { return clock_.NowMs(); }
 
+uint32_t Shard::GameBindAddress() const {
+    return settings_.gameBindAddress ? settings_.gameBindAddress : settings_.bindAddress;
+}
+
 uint32_t Shard::RelayAddress() const {
     if (settings_.relayAddress) return settings_.relayAddress;
-    return settings_.bindAddress ? settings_.bindAddress : 0x7F000001;
+    return GameBindAddress() ? GameBindAddress() : 0x7F000001;
 }
 
 void Shard::PollOnce(int timeoutMs) {

@@ -22,10 +22,13 @@ struct Account;
 
 struct ShardSettings {
     uint32_t bindAddress = 0x7F000001;  // 127.0.0.1
+    // The game listener's own address (0: the bind address). A game server on another
+    // loopback address (127.0.0.2) makes a client on 127.0.0.1 open a new connection.
+    uint32_t gameBindAddress = 0;
     uint16_t loginPort = 2593;          // 0 picks a free port
     uint16_t gamePort = 2594;
-    // Address and port the relay (0x8C) names; 0 means the bind address (127.0.0.1 when
-    // bound to all addresses) and the game port actually bound. A test names the client's
+    // Address and port the relay (0x8C) names; 0 means the game listener's address
+    // (127.0.0.1 when bound to all addresses) and the game port actually bound. A test names the client's
     // own address to get the own-address case, or a closed port to get a refused relay.
     uint32_t relayAddress = 0;
     uint16_t relayPort = 0;
@@ -83,6 +86,7 @@ private:
     bool AccountInUse(const std::string& account, const Connection* except, bool countLoginStages) const;
     int OnlineSlot(const std::string& account) const;
     uint32_t RelayAddress() const;
+    uint32_t GameBindAddress() const;
 
     // Login server (LoginFlow.cpp).
     bool OnAccountLogin(Connection& c, PacketReader& r);

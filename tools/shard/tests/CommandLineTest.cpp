@@ -15,12 +15,13 @@ bool Parse(std::vector<const char*> args, shard::CommandLine& cl, std::string& e
 TEST(CommandLine, ReadsEveryOption) {
     shard::CommandLine cl;
     std::string error;
-    ASSERT_TRUE(Parse({"--bind", "127.0.0.2", "--login-port", "0", "--game-port", "7001", "--relay-address",
+    ASSERT_TRUE(Parse({"--bind", "127.0.0.2", "--game-bind", "127.0.0.3", "--login-port", "0", "--game-port", "7001", "--relay-address",
                        "10.0.0.5", "--relay-port", "9", "--accounts", "a.cfg", "--data", "d", "--log", "stderr",
                        "--idle-timeout", "5", "--linger", "30"},
                       cl, error))
         << error;
     EXPECT_EQ(cl.settings.bindAddress, 0x7F000002u);
+    EXPECT_EQ(cl.settings.gameBindAddress, 0x7F000003u);
     EXPECT_EQ(cl.settings.loginPort, 0);
     EXPECT_EQ(cl.settings.gamePort, 7001);
     EXPECT_EQ(cl.settings.relayAddress, 0x0A000005u);

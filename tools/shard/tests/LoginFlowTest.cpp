@@ -178,6 +178,24 @@ TEST_F(LoginFlow, RelayNamesTheConfiguredAddressAndPort) {
     EXPECT_EQ(Be16(*relay, 5), 1);
 }
 
+TEST_F(LoginFlow, GameServerOnItsOwnLoopbackAddress) {
+    settings.gameBindAddress = 0x7F000002;
+    StartShard();
+    auto c = LoginAccount("alice", "wonderland");
+    ASSERT_TRUE(c->Read());
+    c->Send(SelectServer(1));
+    auto relay = c->Read();
+    ASSERT_TRUE(relay);
+    EXPECT_EQ(Be32(*relay, 1), 0x7F000002u);
+    uint32_t key = Be32(*relay, 7);
+    auto game = std::make_unique<TestClient>([this] { Pump(); });
+    ASSERT_TRUE(game->Connect(Be16(*relay, 5), "127.0.0.2"));
+    game->SendSeed(key);
+    game->Send(GameLogin(key, "alice", "wonderland"));
+    game->SetCompressed();
+    EXPECT_TRUE(game->ReadUntil(0xA9));
+}
+
 TEST_F(LoginFlow, OwnAddressCaseContinuesOnTheLoginConnection) {
     StartShard();
     auto c = LoginAccount("alice", "wonderland");
