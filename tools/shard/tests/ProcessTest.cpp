@@ -93,6 +93,47 @@ TEST_F(ShardProcess, CreatesAnAccountThenServesALogin) {
     auto relay = c.Read(5000);
     ASSERT_TRUE(relay);
     EXPECT_EQ(Be16(*relay, 5), gamePort);
+
+    // On to the world through the program's compressed stream, with a new character.
+    TestClient game([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    ASSERT_TRUE(game.Connect(static_cast<uint16_t>(gamePort)));
+    game.SendSeed(Be32(*relay, 7));
+    game.Send(GameLogin(Be32(*relay, 7), "demo", "demo"));
+    game.SetCompressed();
+    ASSERT_TRUE(game.ReadUntil(0xA9, 10000));
+    game.Send(CreateCharacter(CreateChoices()));
+    ASSERT_TRUE(game.ReadUntil(0x55, 5000));
+    std::ifstream saved(accounts);
+    std::stringstream savedText;
+    savedText << saved.rdbuf();
+    EXPECT_NE(savedText.str().find(" Arden Vale\n"), std::string::npos);
+
+    std::ifstream logFile(logPath);
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    EXPECT_NE(logText.str().find("enters the world with 'Arden Vale'"), std::string::npos);
+    EXPECT_EQ(logText.str().find("64 65 6D 6F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                                 "00 00 64 65 6D 6F"),
+              std::string::npos);  // the password right after the account name
+}
+
+TEST_F(ShardProcess, BlockedAccountIsRefused) {
+    std::string accounts = dir + "/accounts.cfg";
+    ASSERT_EQ(RunToEnd("--accounts " + accounts + " --create-account demo demo"), 0);
+    ASSERT_EQ(RunToEnd("--accounts " + accounts + " --block-account demo"), 0);
+    EXPECT_NE(RunToEnd("--accounts " + accounts + " --block-account nobody"), 0);
+    Start({"--login-port", "0", "--game-port", "0", "--accounts", accounts, "--log", dir + "/shard.log"});
+    char line[128];
+    unsigned loginPort = 0;
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(sscanf(line, "zn-shard: login port %u", &loginPort), 1) << line;
+    TestClient c([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    ASSERT_TRUE(c.Connect(static_cast<uint16_t>(loginPort)));
+    c.SendSeed(1);
+    c.Send(AccountLogin("demo", "demo"));
+    auto denied = c.Read(10000);
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(*denied, Bytes({0x82, 2}));
 }
 
 }  // namespace
