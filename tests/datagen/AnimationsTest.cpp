@@ -42,12 +42,14 @@ int CheckAnimRecord(const std::vector<uint8_t>& r) {
 int PeopleRecord(int body, int group, int stored) { return 35000 + (body - 400) * 175 + stored + 5 * group; }
 
 TEST(DatagenAnimations, HumansHaveEveryMovementGroupInFiveDirections) {
+    // Group and the frames it needs: walking and running groups a full step, standing one.
+    const std::pair<int, int> groups[] = {{0, 5},  {1, 5},  {2, 5},  {3, 5},  {4, 1},  {7, 1},  {8, 1}, {9, 3},
+                                          {15, 5}, {20, 2}, {21, 4}, {22, 4}, {23, 5}, {24, 5}, {25, 1}};
     for (int body : {400, 401, 500, 505})
-        for (int group : {0, 1, 2, 3, 4, 7, 8, 15, 23, 24, 25})
+        for (auto [group, least] : groups)
             for (int s = 0; s < 5; ++s) {
                 int frames = CheckAnimRecord(Record("anim.idx", "anim.mul", PeopleRecord(body, group, s)));
-                EXPECT_GE(frames, group == 4 || group == 7 || group == 8 || group == 25 ? 1 : 5)
-                    << body << " " << group << " " << s;
+                EXPECT_GE(frames, least) << body << " " << group << " " << s;
             }
 }
 

@@ -32,17 +32,23 @@ const AnimBody kBodies[] = {
     {kBodyCreature, 0, 110, 0, Figure::Creature},   {kBodyMount, 22000, 65, 200, Figure::Horse},
 };
 
+enum class Motion { Stand, Move, Attack, Die };
+
 struct GroupSpec {
     int group, frames;
-    bool moving;
+    Motion motion;
 };
 
-// Groups of the people layout: walk, run, stand, war and mounted movement.
-const GroupSpec kPeopleGroups[] = {{0, 5, true},  {1, 5, true},   {2, 5, true},   {3, 5, true},
-                                   {4, 2, false}, {7, 2, false},  {8, 2, false},  {15, 5, true},
-                                   {23, 5, true}, {24, 5, true},  {25, 2, false}};
-const GroupSpec kCreatureGroups[] = {{0, 5, true}, {1, 2, false}, {2, 4, false}, {19, 5, true}};
-const GroupSpec kMountGroups[] = {{0, 5, true}, {1, 5, true}, {2, 2, false}};
+// Groups of the people layout: walk, run, stand, war and mounted movement, a one-handed
+// attack, being hit, and falling forward and backward in death.
+const GroupSpec kPeopleGroups[] = {
+    {0, 5, Motion::Move},    {1, 5, Motion::Move},   {2, 5, Motion::Move},    {3, 5, Motion::Move},
+    {4, 2, Motion::Stand},   {7, 2, Motion::Stand},  {8, 2, Motion::Stand},   {9, 4, Motion::Attack},
+    {15, 5, Motion::Move},   {20, 3, Motion::Stand}, {21, 5, Motion::Die},    {22, 5, Motion::Die},
+    {23, 5, Motion::Move},   {24, 5, Motion::Move},  {25, 2, Motion::Stand}};
+const GroupSpec kCreatureGroups[] = {
+    {0, 5, Motion::Move}, {1, 2, Motion::Stand}, {2, 4, Motion::Stand}, {19, 5, Motion::Move}};
+const GroupSpec kMountGroups[] = {{0, 5, Motion::Move}, {1, 5, Motion::Move}, {2, 2, Motion::Stand}};
 
 // Stored direction s faces: 0 south-east (toward the viewer's right), 1 south, 2 south-west,
 // 3 west, 4 north-west (away). side is -1..1: which way the figure looks on screen.
@@ -50,10 +56,12 @@ int Side(int s) { return s <= 1 ? 1 : s == 2 ? 0 : -1; }
 
 // Draws one frame of a figure into a canvas whose bottom row is the ground; palette indices
 // are grey levels 1-255 (so hues apply) except for the creature and horse.
-void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, bool moving, bool female) {
+void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, Motion motion, bool female) {
     int cx = c.width / 2, ground = c.height - 1;
     double phase = frames > 1 ? 2 * M_PI * frame / frames : 0;
-    int swing = moving ? static_cast<int>(std::lround(5 * std::sin(phase))) : 0;
+    int swing = motion == Motion::Move ? static_cast<int>(std::lround(5 * std::sin(phase))) : 0;
+    // The attack raises the weapon arm and brings it down across the frames.
+    int strike = motion == Motion::Attack ? 18 - 12 * frame : 0;
     int side = Side(s);
     auto limb = [&](int x0, int y0, int x1, int y1, int width, uint16_t v) {
         for (int w = 0; w < width; ++w) c.Line(x0 + w, y0, x1 + w, y1, v);
@@ -65,7 +73,7 @@ void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, bool moving, 
         c.Fill(cx - 6, ground - 48, 12, 24, 170);
         if (female) c.Fill(cx - 8, ground - 30, 16, 8, 160);
         limb(cx - 8, ground - 46, cx - 8 - swing, ground - 28, 2, 160);
-        limb(cx + 6, ground - 46, cx + 6 + swing, ground - 28, 2, 160);
+        limb(cx + 6, ground - 46, cx + 6 + swing + (strike ? 6 : 0), ground - 28 - strike, 2, 160);
         c.Disc(cx, ground - 54, 5, 190);
         if (s != 4) c.Set(cx + 2 * side, ground - 55, 40);  // the eye shows the facing
         break;
@@ -82,7 +90,9 @@ void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, bool moving, 
     case Figure::Robe:
         for (int y = ground - 48; y < ground - 2; ++y) c.Fill(cx - 7 - (y - ground + 48) / 6, y, 14 + (y - ground + 48) / 3, 1, 180);
         break;
-    case Figure::Sword: limb(cx + 7 + swing, ground - 30, cx + 14 + swing, ground - 52, 1, 230); break;
+    case Figure::Sword:
+        limb(cx + 7 + swing + (strike ? 6 : 0), ground - 30 - strike, cx + 14 + swing, ground - 52 - strike, 1, 230);
+        break;
     case Figure::Creature:
         c.Disc(cx, ground - 10, 9, 3);
         c.Disc(cx + 9 * side, ground - 16, 5, 3);
@@ -95,6 +105,24 @@ void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, bool moving, 
         for (int i = 0; i < 4; ++i) limb(cx - 14 + i * 9, ground - 18, cx - 14 + i * 9 + (i % 2 ? swing : -swing), ground, 2, 2);
         break;
     }
+}
+
+// The figure tipped over about its feet: frame f of n leans by f / (n - 1) of a right angle,
+// forward (to the right) or backward; the canvas widens to hold the lying figure.
+Canvas Fall(const Canvas& upright, int way, int f, int n) {
+    double a = way * (M_PI / 2) * f / (n > 1 ? n - 1 : 1);
+    int side = upright.height + upright.width;
+    Canvas out(side, upright.height);
+    double fx = upright.width / 2.0, fy = upright.height - 1;  // the feet
+    double ox = side / 2.0, oy = out.height - 1;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double dx = x - ox, dy = y - oy;
+            // Inverse rotation back into the upright figure.
+            double sx = fx + dx * std::cos(a) + dy * std::sin(a), sy = fy - dx * std::sin(a) + dy * std::cos(a);
+            out.Set(x, y, upright.Get(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy))));
+        }
+    return out;
 }
 
 std::vector<uint8_t> Record(const AnimBody& b, const GroupSpec& g, int s) {
@@ -110,7 +138,8 @@ std::vector<uint8_t> Record(const AnimBody& b, const GroupSpec& g, int s) {
     for (int f = 0; f < g.frames; ++f) {
         w.PatchU32(table + 4 * f, static_cast<uint32_t>(w.Size() - 512));
         Canvas c(b.figure == Figure::Horse ? 48 : 32, b.figure == Figure::Horse ? 48 : b.figure == Figure::Creature ? 28 : 64);
-        DrawFigure(c, b.figure, s, f, g.frames, g.moving, b.body == kBodyFemale);
+        DrawFigure(c, b.figure, s, f, g.frames, g.motion, b.body == kBodyFemale);
+        if (g.motion == Motion::Die) c = Fall(c, g.group == 21 ? 1 : -1, f, g.frames);
         int cxo = c.width / 2;
         w.I16(cxo);  // centre x
         w.I16(0);    // centre y: the bottom row stands on the anchor
@@ -162,15 +191,15 @@ void WriteAnimations(DataSet& set) {
                              "88 {235} 0\n");
     set.AddText("music.def", "# song remapping\n20 {1} 0\n");
     set.AddText("anim1.def", "# actions of class-2 bodies\n12 {2} 0\n");
-    set.AddText("anim2.def", "# actions of people\n\n   # combat actions without frames fall back to standing\n"
-                             "9 {4} 0\n10 {4} 0\n11 {4} 0\n");
+    set.AddText("anim2.def", "# actions of people\n\n   # the other one-handed attacks play the first one\n"
+                             "10 {9} 0\n11 {9} 0\n");
     set.AddText("anim3.def", "# actions of class-0 bodies\n5 {1} 0\n");
     set.AddText("anim4.def", "# actions of class-1 bodies\n");
     set.AddText("art.def", "# art remapping: the second lamp uses the first lamp's image\n"
                            + std::to_string(0x4000 + kItemLampPost + 1) + " {" + std::to_string(0x4000 + kItemLampPost) + "} 0\n");
     set.AddText("body.def", "# ghosts are drawn with the living bodies\n402 {400} 0\n403 {401} 0\n");
     set.AddText("corpse.def", "# corpse bodies\n400 {400} 0\n401 {401} 0\n");
-    set.Set("animated_bodies", "400 401 (people layout, groups 0-4 7 8 15 23-25), worn 500-505, "
+    set.Set("animated_bodies", "400 401 (people layout, groups 0-4 7 8 9 15 20-25), worn 500-505, "
                                "creature 1 (groups 0 1 2 19), mount 226 (groups 0-2) for item 16032");
 }
 
