@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppHooks.h"
+#include "app/ClientHooks.h"
 #include "app/MainLoop.h"
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
@@ -33,32 +34,6 @@ std::mutex windowLock;
 platform::TimerId cursorTimer = 0;
 
 void RequestQuit(int) { MainLoop::quitRequested = true; }
-
-// Until the display device draws the world, the frame is cleared and presented as it is.
-class ClientHooks : public AppHooks {
-public:
-    explicit ClientHooks(platform::Window& window) : window_(window) {}
-    void DrawFrame() override {
-        auto size = window_.GetClientSize();
-        if (size.width <= 0 || size.height <= 0) return;
-        auto& presenter = platform::GetFramePresenter();
-        auto format = Config::use565 ? platform::PixelFormat::RGB565 : platform::PixelFormat::RGB555;
-        if (size.width != width_ || size.height != height_ || !presenter.IsConfigured()) {
-            width_ = size.width;
-            height_ = size.height;
-            frame_.assign(size_t(width_) * size_t(height_), 0);
-            if (!presenter.Configure(width_, height_, format)) return;
-        }
-        platform::FrameView view{frame_.data(), width_, height_, width_, 0};
-        presenter.Present(view, nullptr, 0);
-    }
-    void ResumeDisplay() override { width_ = height_ = 0; }
-
-private:
-    platform::Window& window_;
-    std::vector<uint16_t> frame_;
-    int width_ = 0, height_ = 0;
-};
 
 std::string WindowTitle() {
     if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
