@@ -18,7 +18,8 @@ int CheckAnimRecord(const std::vector<uint8_t>& r) {
         size_t p = 512 + U32(r, 516 + 4 * f);
         if (p + 8 > r.size()) return -1;
         int h = U16(r, p + 6), w = U16(r, p + 4);
-        int cx = static_cast<int16_t>(U16(r, p));
+        int cx = static_cast<int16_t>(U16(r, p)), cy = static_cast<int16_t>(U16(r, p + 2));
+        int below = cy < 0 ? -cy : 0;  // rows under the anchor
         p += 8;
         int lastY = -1024, runs = 0;
         for (;;) {
@@ -29,7 +30,8 @@ int CheckAnimRecord(const std::vector<uint8_t>& r) {
             int xo = static_cast<int>(head >> 22), yo = static_cast<int>((head >> 12) & 0x3FF), len = head & 0xFFF;
             if (xo & 0x200) xo -= 0x400;
             if (yo & 0x200) yo -= 0x400;
-            if (yo < lastY || yo < -h || yo >= 0 || xo < -cx || xo + len > w - cx) return -1;  // top to bottom, inside
+            // Runs go top to bottom and stay inside the frame's box.
+            if (yo < lastY || yo < below - h || yo >= below || xo < -cx || xo + len > w - cx) return -1;
             lastY = yo;
             p += len;
             ++runs;

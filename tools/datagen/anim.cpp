@@ -107,14 +107,18 @@ void DrawFigure(Canvas& c, Figure f, int s, int frame, int frames, Motion motion
     }
 }
 
+// Rows of a falling frame below the feet, for what tips past the ground line.
+constexpr int kBelowFeet = 16;
+
 // The figure tipped over about its feet: frame f of n leans by f / (n - 1) of a right angle,
-// forward (to the right) or backward; the canvas widens to hold the lying figure.
+// forward (to the right) or backward; the canvas widens to hold the lying figure and reaches
+// kBelowFeet rows under the feet.
 Canvas Fall(const Canvas& upright, int way, int f, int n) {
     double a = way * (M_PI / 2) * f / (n > 1 ? n - 1 : 1);
     int side = upright.height + upright.width;
-    Canvas out(side, upright.height);
+    Canvas out(side, upright.height + kBelowFeet);
     double fx = upright.width / 2.0, fy = upright.height - 1;  // the feet
-    double ox = side / 2.0, oy = out.height - 1;
+    double ox = side / 2.0, oy = upright.height - 1;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             double dx = x - ox, dy = y - oy;
@@ -141,8 +145,11 @@ std::vector<uint8_t> Record(const AnimBody& b, const GroupSpec& g, int s) {
         DrawFigure(c, b.figure, s, f, g.frames, g.motion, b.body == kBodyFemale);
         if (g.motion == Motion::Die) c = Fall(c, g.group == 21 ? 1 : -1, f, g.frames);
         int cxo = c.width / 2;
-        w.I16(cxo);  // centre x
-        w.I16(0);    // centre y: the bottom row stands on the anchor
+        // The feet row stands on the anchor; rows under it (a falling figure) make the
+        // centre y negative so that the box reaches below the anchor.
+        int below = g.motion == Motion::Die ? kBelowFeet : 0, feet = c.height - 1 - below;
+        w.I16(cxo);
+        w.I16(-below);
         w.U16(c.width);
         w.U16(c.height);
         for (int y = 0; y < c.height; ++y)
@@ -150,7 +157,7 @@ std::vector<uint8_t> Record(const AnimBody& b, const GroupSpec& g, int s) {
                 if (!c.Get(x, y)) { ++x; continue; }
                 int end = x;
                 while (end < c.width && c.Get(end, y)) ++end;
-                uint32_t xo = static_cast<uint32_t>(x - cxo) & 0x3FF, yo = static_cast<uint32_t>(y - c.height) & 0x3FF;
+                uint32_t xo = static_cast<uint32_t>(x - cxo) & 0x3FF, yo = static_cast<uint32_t>(y - feet - 1) & 0x3FF;
                 w.U32(xo << 22 | yo << 12 | static_cast<uint32_t>(end - x));
                 for (int i = x; i < end; ++i) w.U8(c.Get(i, y));
                 x = end;
