@@ -8,8 +8,15 @@ if [ -x "$build/tools/datagen/zn-datagen" ] && [ ! -f "$data/manifest.txt" ]; th
   "$build/tools/datagen/zn-datagen" "$data"
 fi
 mkdir -p "$data"
+# The demo account: "demo" with the password "demo", remembered by the client. The password
+# line uses the legacy rotated form, which the client reads and stores protected on its
+# next save.
+if [ -f "$data/zn.cfg" ] && ! grep -qi '^AcctID=' "$data/zn.cfg"; then
+  printf '\r\nAcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n' >> "$data/zn.cfg"
+fi
 shard_pid=
 if [ -x "$build/tools/shard/zn-shard" ]; then
+  [ -f "$data/accounts.cfg" ] || "$build/tools/shard/zn-shard" --data "$data" --create-account demo demo
   "$build/tools/shard/zn-shard" --data "$data" &
   shard_pid=$!
   trap '[ -n "$shard_pid" ] && kill "$shard_pid" 2>/dev/null || true' EXIT
