@@ -68,6 +68,7 @@ TEST_P(DatagenDamageKind, ProducesItsFault) {
     } else if (k == "absurd") {
         EXPECT_EQ(U32(file("verdata.mul"), 0), 0x7FFFFFFFu);
         EXPECT_EQ(U32(file("gumpidx.mul"), 2000 * 12 + 8), 0xEA60EA60u);
+        EXPECT_NE(ManifestValue(dir, "damaged_absurd").find("first id=0x4001"), std::string::npos);
     } else {
         EXPECT_FALSE(std::filesystem::exists(dir + "/hues.mul"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/tiledata.mul"));

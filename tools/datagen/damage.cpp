@@ -113,6 +113,15 @@ void Absurd(DataSet& set) {
         size_t rec = (120 >> 3) * kMapBlocksPerColumn + (130 >> 3);
         Put32(it->second, rec * 12 + 4, 0x7FFFFFF0);
         note("staidx0.mul:" + std::to_string(rec) + ":length=0x7FFFFFF0");
+        // The first static of the lamp's block gets an item id beyond the item range.
+        size_t lamp = (126 >> 3) * kMapBlocksPerColumn + (130 >> 3);
+        uint32_t off = Get32(it->second, lamp * 12);
+        auto st = set.files.find("statics0.mul");
+        if (st != set.files.end() && off + 2 <= st->second.size()) {
+            st->second[off] = 0x01;
+            st->second[off + 1] = 0x40;
+            note("statics0.mul:block " + std::to_string(lamp) + ":first id=0x4001");
+        }
     }
     auto aidx = set.files.find("anim.idx");
     auto amul = set.files.find("anim.mul");
