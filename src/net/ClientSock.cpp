@@ -17,12 +17,6 @@
 namespace {
 uint32_t sessionSeed = 0;
 
-// The host's own address is looked up once per process: a lookup may be slow, and the
-// answer does not change while the client runs.
-uint32_t localHostAddress() {
-    static const uint32_t address = platform::SocketLocalAddress();
-    return address;
-}
 }  // namespace
 
 GroupedPackets::GroupedPackets() {
@@ -33,7 +27,7 @@ GroupedPackets::GroupedPackets() {
 CClientSock::CClientSock()
     : decoded_(new uint8_t[kBufferSize]), raw_(new uint8_t[kBufferSize]), send_(new uint8_t[kBufferSize]) {
     ZNReport::message("CClientSock::CClientSock(): begin.\n");
-    localAddress = localHostAddress();
+    localAddress = CNetInfo::LocalAddress();
 }
 
 CClientSock::~CClientSock() = default;

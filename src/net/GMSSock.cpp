@@ -13,7 +13,7 @@
 
 CGMSSock::CGMSSock() : recv_(new uint8_t[kBufferSize]), send_(new uint8_t[kBufferSize]) {
     ZNReport::message("CGMSSock::CGMSSock(): begin.\n");
-    localAddress = platform::SocketLocalAddress();
+    localAddress = CNetInfo::LocalAddress();
 }
 
 CGMSSock::~CGMSSock() = default;

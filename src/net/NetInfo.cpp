@@ -54,6 +54,11 @@ CNetInfo::CNetInfo() {
 
 CNetInfo::~CNetInfo() { --startCount_; }
 
+uint32_t CNetInfo::LocalAddress() {
+    static const uint32_t address = platform::SocketLocalAddress();
+    return address;
+}
+
 const char* CNetInfo::ErrorText(int code) {
     for (const ErrorTextEntry& e : kErrorTexts)
         if (e.code == code) return e.text;

@@ -219,6 +219,13 @@ bool SocketBind(SocketHandle s, uint16_t port) {
     return false;
 }
 
+uint16_t SocketLocalPort(SocketHandle s) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+    return ntohs(sa.sin_port);
+}
+
 long SocketSendTo(SocketHandle s, const void* data, size_t n, uint32_t address, uint16_t port) {
     sockaddr_in sa = makeAddress(address, port);
     ssize_t k = ::sendto(s, data, n, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);

@@ -81,6 +81,8 @@ uint32_t SocketLocalAddress();
 // UDP, for the server ping.
 SocketHandle SocketOpenUdp();
 bool SocketBind(SocketHandle s, uint16_t port);
+// The local port a socket is bound to (0 when unknown).
+uint16_t SocketLocalPort(SocketHandle s);
 long SocketSendTo(SocketHandle s, const void* data, size_t n, uint32_t address, uint16_t port);
 // Like SocketReceive; fills the sender's address (host order) when given.
 long SocketReceiveFrom(SocketHandle s, void* data, size_t n, uint32_t* address);

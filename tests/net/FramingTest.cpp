@@ -195,6 +195,14 @@ TEST_F(FramingTest, ReceiveStatisticsCountEveryPacket) {
     EXPECT_EQ(s.receiveStats.firstTick, clock.TickCount());
 }
 
+TEST(ByteRateMeterTest, AveragesOverTheWindowAndForgetsOldSlots) {
+    ByteRateMeter meter;
+    meter.Add(0, 4000);
+    meter.Add(1000, 4000);
+    EXPECT_EQ(meter.BytesPerSecond(1000), 2000u);  // 8000 bytes over the four-second window
+    EXPECT_EQ(meter.BytesPerSecond(10000), 0u);
+}
+
 TEST_F(FramingTest, ReaderNeverLeavesThePacket) {
     const uint8_t packet[] = {0xCC, 0x00, 0x08, 'a', 'b', 0, 'c', 0x7F};
     CPacketReader r(packet, sizeof packet);

@@ -283,6 +283,25 @@ TEST(SocketErrorTextTest, CodesMapToTheirTexts) {
     EXPECT_EQ(platform::SocketErrorFromErrno(EWOULDBLOCK), 10035);
 }
 
+TEST(UdpSocketTest, DatagramRoundTripOnLoopback) {
+    platform::SocketHandle a = platform::SocketOpenUdp(), b = platform::SocketOpenUdp();
+    ASSERT_TRUE(platform::SocketBind(a, 0));
+    ASSERT_TRUE(platform::SocketBind(b, 0));
+    ASSERT_TRUE(platform::SocketSetBlocking(b, false));
+    uint16_t portA = platform::SocketLocalPort(a);
+    ASSERT_NE(portA, 0);
+    uint8_t ping[40] = {0x2E, 0xE0, 3, 7};
+    ASSERT_EQ(platform::SocketSendTo(b, ping, sizeof ping, kLoopback, portA), 40);
+    uint8_t reply[64];
+    uint32_t from = 0;
+    EXPECT_EQ(platform::SocketReceiveFrom(a, reply, sizeof reply, &from), 40);  // a is blocking
+    EXPECT_EQ(from, kLoopback);
+    EXPECT_EQ(reply[2], 3);
+    EXPECT_EQ(platform::SocketReceiveFrom(b, reply, sizeof reply, nullptr), -2);  // nothing waits
+    platform::SocketClose(a);
+    platform::SocketClose(b);
+}
+
 TEST_F(SocketTest, MessengerSocketCutsZeroTerminatedMessages) {
     Listener server;
     CGMSSock gms;
