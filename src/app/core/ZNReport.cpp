@@ -10,6 +10,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
+#include "platform/PlatformReport.h"
 #include "platform/Services.h"
 
 namespace ZNReport {
@@ -38,6 +39,15 @@ void openLogFile(const char* pattern) {
     logFile = std::fopen(path.c_str(), "w");
     if (logFile) message("ZNReport: created file '%s' for writing.\n", path.c_str());
     else warning("ZNReport: cannot open file '%s' for writing.\n", path.c_str());
+}
+
+// Lines of the platform layer, which cannot reach the report log itself.
+void platformLine(platform::ReportLevel level, const std::string& line) {
+    switch (level) {
+        case platform::ReportLevel::Error: error("%s", line.c_str()); break;
+        case platform::ReportLevel::Warning: warning("%s", line.c_str()); break;
+        case platform::ReportLevel::Message: message("%s", line.c_str()); break;
+    }
 }
 
 void report(uint8_t flags, const char* caption, const char* format, va_list args) {
@@ -78,6 +88,7 @@ void start() {
         fatal("ZNReport::start: !started && stopped => freak occurance!\n");
     } else if (!started && !stopped) {
         started = true;
+        platform::SetReportSink(platformLine);
         openLogFile("ZNReport%d.log");
         message("ZNReport: starting up...\n");
         // A second running client numbers its files one higher.
