@@ -180,11 +180,18 @@ size_t CClientSock::ReceiveBytes(const uint8_t* bytes, size_t n) {
 }
 
 void CClientSock::ProcessReceived() {
-    if (compressedFlag) {
-        decode();
-        frame(decoded_.get(), decodedLength_);
-    } else {
-        frame(raw_.get(), rawLength_);
+    const uint32_t closes = closeCount_;
+    for (;;) {
+        const int compressed = compressedFlag;
+        if (compressed) {
+            decode();
+            frame(decoded_.get(), decodedLength_);
+        } else {
+            frame(raw_.get(), rawLength_);
+        }
+        // Framing stops early when a handler switched the connection to the compressed
+        // stream; the rest of the received bytes are then decoded in this same pass.
+        if (compressedFlag == compressed || !compressedFlag || closeCount_ != closes || rawLength_ == 0) break;
     }
 }
 

@@ -96,6 +96,7 @@ void CClientSock::protocolError(const char* what, unsigned id, size_t length) {
 // at the end of the pass.
 void CClientSock::frame(uint8_t* buf, size_t& length) {
     const uint32_t closes = closeCount_;
+    const int compressed = compressedFlag;
     // The record of this connection is the one being serviced while its packets are
     // handled; handlers may change the list, never this connection's record.
     if (ConnectionRecord* record = ConnectionList::FindRecord(this)) ConnectionList::servicedRecord = record;
@@ -147,6 +148,9 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
         if (closeCount_ != closes) return;
         pos += plen;
         if (paused_) heldStart = pos;
+        // The relay to a game server on the same connection switches the stream to the
+        // compressed form: the bytes behind this packet are decoded first.
+        if (compressedFlag != compressed) break;
     }
     size_t keep = paused_ ? heldStart : pos;
     if (keep > 0) {

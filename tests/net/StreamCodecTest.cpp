@@ -136,6 +136,22 @@ TEST_F(CompressedFramingTest, EverySplitPointOfTheCompressedStreamGivesTheSamePa
     ConnectionList::mainSocket = nullptr;
 }
 
+TEST_F(CompressedFramingTest, BytesBehindTheRelayOnTheSameConnectionAreDecoded) {
+    RecordAll();
+    // The relay handler switches the connection to the compressed stream.
+    PacketManager::RegisterHandler(0x8C, [](void*, CClientSock& from, CPacketReader&) { from.compressedFlag = 1; });
+    CClientSock s;
+    ConnectionList::mainSocket = &s;
+    std::vector<uint8_t> stream = serverside::Packet(0x8C, false).U32(0x7F000001).U16(2593).U32(0xC0FFEE).Bytes();
+    auto after = serverside::Packet(0xA9, true).U8(1).Fill(20, 0).Bytes();
+    serverside::CompressPacket(after, stream);
+    s.ReceiveBytes(stream.data(), stream.size());
+    s.ProcessReceived();
+    EXPECT_EQ(seen.packets, std::vector<std::vector<uint8_t>>{after});
+    EXPECT_EQ(s.RawLength(), 0u);
+    ConnectionList::mainSocket = nullptr;
+}
+
 TEST(KeystreamTest, FirstKeyBytesFollowTheStateSteps) {
     KeystreamConstants m{0x11111111, 0x22222222, 0x000000F0};
     uint32_t k0 = 0, k1 = 0;
