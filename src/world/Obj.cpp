@@ -220,13 +220,13 @@ void CDynamicObj::Release() {
 
 void CDynamicObj::RemoveFromWorld() {
     if (CDynamicObj* o = owner) {
-        if (o->IsMobile()) {
+        // Worn: free the slot. Otherwise it lies in the owner's contents (a mobile holds
+        // contents too, put there by the container packets).
+        if (IsWorn()) {
             auto* m = static_cast<CMobile*>(o);
-            if (layer < CMobile::kLayers && m->equipment[layer] == this) {
-                m->equipment[layer] = nullptr;
-                if (layer == CMobile::kLayerMount) m->mounted = 0;
-                if (layer == 1 || layer == 2) m->holding = m->equipment[1] || m->equipment[2];
-            }
+            m->equipment[layer] = nullptr;
+            if (layer == CMobile::kLayerMount) m->mounted = 0;
+            if (layer == 1 || layer == 2) m->holding = m->equipment[1] || m->equipment[2];
             GetWorldHooks().EquipmentChanged(*m);
         } else if (o->IsContainer()) {
             auto* c = static_cast<CContainerObj*>(o);

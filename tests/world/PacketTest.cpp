@@ -145,6 +145,12 @@ const PacketCase kCases[] = {
          EXPECT_EQ(F(0x400), nullptr);
          EXPECT_TRUE(e.logged("is not an item serial"));
      }},
+    {"ItemsInAMobilesContentsGoWithIt", {Incoming(kMob, X + 1, Y, 0).u32(0), Into(kItemC, kPlain, kMob)},
+     Packet(0x1D).u32(kMob),
+     [](const Env&) {
+         EXPECT_EQ(F(kMob), nullptr);
+         EXPECT_EQ(F(kItemC), nullptr);
+     }},
     {"ContentsFillNestedContainers", {Item(kBoxA, kBox, X, Y)}, Contents({{kBagB, kBoxA}, {kItemC, kBagB}}, 2),
      [](const Env& e) {
          ASSERT_TRUE(F(kBagB) && F(kItemC));
