@@ -71,12 +71,16 @@ uint16_t largestDriveMB() {
     return clamp16(best);
 }
 
-int32_t timeZoneBias() {
+}  // namespace
+
+int32_t TimeZoneBias() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return int32_t(-local.tm_gmtoff / 60);
 }
+
+namespace {
 
 const char* const kKeys[] = {"processorType", "processorClock", "nProcessors", "szVideoCardDescrip1",
                              "szVideoCardDescrip2", "szModemManufacturer", "szModemDescrip", "totalRAMInMB",
@@ -113,7 +117,7 @@ HardwareProfile Gather() {
     ParseCpuInfo(readFile("/proc/cpuinfo"), p);
     p.totalRAMInMB = ParseMemTotalMB(readFile("/proc/meminfo"));
     p.largestPartitionInMB = largestDriveMB();
-    p.timeZoneBias = timeZoneBias();
+    p.timeZoneBias = TimeZoneBias();
     p.szVideoCardDescrip1 = displayDriver(0);
     p.szVideoCardDescrip2 = displayDriver(1);
     return p;

@@ -28,6 +28,9 @@ void ParseCpuInfo(const std::string& text, HardwareProfile& p);
 // MemTotal of a /proc/meminfo text, in MB (clamped to 16 bits).
 uint16_t ParseMemTotalMB(const std::string& text);
 
+// The local time zone's bias in minutes (UTC minus local time).
+int32_t TimeZoneBias();
+
 // Equal for the report: kind, memory, drive, bias and the four texts equal, and the two
 // clocks close (their low bytes differ by at most a quarter of the smaller); the processor
 // count is not compared.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "net/ClientSock.h"  // ConnectionList.h needs the complete socket type
 #include "net/ConnectionList.h"
 #include "net/login/LoginRequests.h"
 #include "net/login/LoginWindows.h"
@@ -45,6 +46,8 @@ public:
     std::function<void(CClientSock&, CPacketReader&)> placePlayer;
     // Leaves full screen before a web page opens; may be empty.
     std::function<void()> leaveFullScreen;
+    // Releases the world and resets the player after a return to login; may be empty.
+    std::function<void()> resetWorld;
     // Reloads the per-character state after the login completes (macros, desktop).
     std::function<void()> reloadCharacterState;
     // Opens a web page; WebAddress::Open unless a test replaces it.
