@@ -24,6 +24,9 @@ protected:
     std::vector<uint32_t> queue_;  // offsets of queued packets in the framing buffer
 };
 
+// The session's connections come from ConnectionList::CreateSocket and are released with
+// ConnectionList::DestroySocket (never deleted directly), so that a connection stays valid
+// until the end of the socket pass in which it was given up.
 class CClientSock : public GroupedPackets {
 public:
     static constexpr size_t kBufferSize = 65536;
