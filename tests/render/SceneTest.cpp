@@ -1,0 +1,275 @@
+// A small world scene (land, a static, a hued item, a person) painted from the draw table
+// through the data cache: a fixed checksum, parts visible where they belong, incremental
+// repaints (removal, scrolling) equal to full repaints, and picking.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "RenderFixtures.h"
+#include "app/core/Config.h"
+#include "app/core/FileManager.h"
+#include "data/CDHDCache.h"
+#include "data/TileData.h"
+#include "platform/Settings.h"
+#include "render/DirtyRects.h"
+#include "render/DrawList.h"
+#include "render/GraphicManager.h"
+#include "render/HueManager.h"
+#include "render/Spans.h"
+#include "world/DrawTable.h"
+#include "world/Mobile.h"
+#include "world/ObjectManager.h"
+
+using namespace fixture;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+constexpr int kCellX = 100, kCellY = 100;
+constexpr uint16_t kStatic = 0x100, kItem = 0x101;
+constexpr int kPersonRecord = 35020;  // body 400, peace, standing, direction 3
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Index and content of records placed at given numbers; the rest absent.
+void WritePair(const std::string& dir, const char* idx, const char* mul,
+               const std::vector<std::pair<int, std::vector<uint8_t>>>& records) {
+    int last = 0;
+    for (auto& r : records) last = std::max(last, r.first);
+    std::vector<uint8_t> index, content;
+    for (int n = 0; n <= last; ++n) {
+        const std::vector<uint8_t>* rec = nullptr;
+        for (auto& r : records)
+            if (r.first == n) rec = &r.second;
+        if (!rec) {
+            Put32(index, 0xFFFFFFFFu), Put32(index, 0), Put32(index, 0);
+            continue;
+        }
+        Put32(index, uint32_t(content.size())), Put32(index, uint32_t(rec->size())), Put32(index, 0);
+        content.insert(content.end(), rec->begin(), rec->end());
+    }
+    WriteFile(dir + idx, index);
+    WriteFile(dir + mul, content);
+}
+
+Image Solid(int w, int h, uint16_t colour) {
+    Image img(w, h);
+    for (auto& p : img.px) p = colour;
+    return img;
+}
+
+class SceneTest : public RenderTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zn-render-XXXXXX";
+        root = mkdtemp(pattern);
+        hd = root + "/hd/";
+        std::filesystem::create_directories(hd);
+        for (const char* n : {"map0.mul", "staidx0.mul", "statics0.mul", "soundidx.mul", "sound.mul", "texidx.mul",
+                              "texmaps.mul", "gumpidx.mul", "gumpart.mul", "multi.idx", "multi.mul", "skills.idx",
+                              "skills.mul"})
+            WriteFile(hd + n, {});
+        Image land = Pattern(44, 44, 21);
+        for (auto& p : land.px) p |= 0x0400;
+        Image statueArt = Pattern(20, 50, 3);
+        Image crateArt = Solid(16, 12, Pix::Make(12, 12, 12));
+        WritePair(hd, "artidx.mul", "art.mul",
+                  {{0, EncodeLand(land)}, {0x4000 + kStatic, EncodeStatic(statueArt)}, {0x4000 + kItem, EncodeStatic(crateArt)}});
+        uint16_t palette[256];
+        for (int i = 0; i < 256; ++i) palette[i] = uint16_t(0x2000 + i * 3);
+        Image body(14, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 14; ++x) body.at(x, y) = (x + y) % 7 ? uint16_t(1 + (x * 5 + y) % 200) : 0;
+        WritePair(hd, "anim.idx", "anim.mul", {{kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}});
+
+        settings.values["ExePath"] = hd + "zn";
+        platform::Services s = platform::Current();
+        s.settings = &settings;
+        scope.emplace(s);
+        FileManager::startup();
+        CDHDCache::Options o;
+        o.hdPath = hd;
+        CDHDCache::setOptions(o);
+        CDHDCache::startup();
+        ASSERT_TRUE(CDHDCache::Init());
+
+        std::vector<uint8_t> hues;
+        for (int i = 0; i < 16; ++i) {
+            if (i % 8 == 0) Put32(hues, 0);
+            for (int k = 0; k < 32; ++k) Put16(hues, Pix::Make(k, 0, 31 - k));
+            Put16(hues, 0), Put16(hues, 0);
+            for (int c = 0; c < 20; ++c) hues.push_back(0);
+        }
+        HueManager::Load(hues.data(), hues.size());
+        TileData::Clear();
+        Config::use565 = false;
+        Config::UseCircleTrans = false;
+        SetFrame565(false);
+        SetScreenSize(kW, kH);
+        DrawManager::startup();
+        RecreateFrameBuffer();
+        DrawMapThingie::ClearDrawTable();
+        DrawMapThingie::FollowWindow(kCellX, kCellY);
+
+        landTile = new CLandTile(0, kCellX, kCellY, 0);
+        landTile->AddToDrawList();
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -4; dy <= 4; ++dy) {
+                if (!dx && !dy) continue;
+                auto* t = new CLandTile(0, kCellX + dx, kCellY + dy, 0);
+                t->AddToDrawList();
+                others.push_back(t);
+            }
+        statue = new CObj(kStatic);
+        statue->SetLocation(kCellX, kCellY, 0);
+        crate = new CDynamicObj(0x40000001, kItem, 0);
+        crate->SetHue(5);
+        crate->SetLocation(kCellX + 1, kCellY, 0);
+        person = new CMobile(0x00000005, 400, 0);
+        person->lightId = 3;
+        person->SetLocation(kCellX, kCellY + 1, 0);
+
+        const ScreenRect box = DrawMapThingie::LandBox(kCellX, kCellY, 0);
+        camX = box.left + 22 - kW / 2;
+        camY = box.top + 22 - kH / 2;
+        SetCamera(camX, camY);
+    }
+
+    void TearDown() override {
+        for (CObj* o : {static_cast<CObj*>(person), static_cast<CObj*>(crate), statue})
+            if (o) {
+                o->RemoveFromWorld();
+                o->Release();
+            }
+        for (CDrawItem* t : others) {
+            t->RemoveFromDrawList();
+            t->Release();
+        }
+        landTile->RemoveFromDrawList();
+        landTile->Release();
+        DrawManager::shutdown();
+        CDHDCache::shutdown();
+        FileManager::shutdown();
+        FinishDirtyList();
+        scope.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    std::vector<uint16_t> Paint() {
+        DrawWorld();
+        return Logical();
+    }
+    std::vector<uint16_t> Logical() const {
+        std::vector<uint16_t> out(size_t(kW) * kH);
+        const int n = kW * kH;
+        for (int k = 0; k < n; ++k) out[size_t(k)] = FramePixels()[(RingOffset() + k) % n];
+        return out;
+    }
+    std::vector<uint16_t> FullRepaint() {
+        FinishDirtyList();
+        RedrawAll();
+        return Paint();
+    }
+    static uint32_t Checksum(const std::vector<uint16_t>& px) {
+        uint32_t h = 2166136261u;
+        for (uint16_t p : px) h = (h ^ p) * 16777619u;
+        return h;
+    }
+    int WindowX(int wx) const { return wx - camX; }
+    int WindowY(int wy) const { return wy - camY; }
+
+    std::string root, hd;
+    platform::MemorySettings settings;
+    std::optional<platform::ScopedServices> scope;
+    CLandTile* landTile = nullptr;
+    std::vector<CLandTile*> others;
+    CObj* statue = nullptr;
+    CDynamicObj* crate = nullptr;
+    CMobile* person = nullptr;
+    int camX = 0, camY = 0;
+};
+
+TEST_F(SceneTest, PaintsEveryPartWhereItBelongs) {
+    std::vector<uint16_t> frame = FullRepaint();
+    if (getenv("ZN_DUMP")) {
+        FILE* f = fopen("/tmp/scene.raw", "wb");
+        fwrite(frame.data(), 2, frame.size(), f);
+        fclose(f);
+    }
+    auto at = [&](int x, int y) { return frame[size_t(y) * kW + x]; };
+    // The person's foot point: its first frame row ends just above it.
+    int ax, ay;
+    person->AnchorPoint(&ax, &ay);
+    uint16_t body = at(WindowX(ax) - 7 + 1, WindowY(ay) - 40);
+    EXPECT_EQ(body, uint16_t(0x2000 + (1 + (1 * 5 + 0) % 200) * 3));
+    // The crate is hued: its grey level 12 maps to ramp entry 4's colour 12.
+    uint16_t crateColour = at(WindowX(crate->bounds.left) + 3, WindowY(crate->bounds.top) + 3);
+    EXPECT_EQ(crateColour, Pix::Make(12, 0, 19));
+    // The statue's opaque pixels are its art.
+    EXPECT_EQ(at(WindowX(statue->bounds.left) + 5, WindowY(statue->bounds.top) + 1), Pattern(20, 50, 3).at(5, 1));
+    EXPECT_EQ(Checksum(frame), Checksum(FullRepaint()));
+    // A fixed picture: changes to any decoder, span or the scene order show up here.
+    EXPECT_EQ(Checksum(frame), 3680451311u) << "update the expected checksum only after checking the picture";
+}
+
+TEST_F(SceneTest, RemovingAnItemRepaintsOnlyItsRectangleToTheFullPicture) {
+    FullRepaint();
+    crate->RemoveFromWorld();
+    ASSERT_FALSE(DirtyList().empty());
+    EXPECT_FALSE(FullRedrawPending());
+    std::vector<uint16_t> incremental = Paint();
+    std::vector<uint16_t> full = FullRepaint();
+    for (int i = 0, shown = 0; i < kW * kH && shown < 10; ++i)
+        if (incremental[size_t(i)] != full[size_t(i)]) {
+            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " " << incremental[size_t(i)] << " vs " << full[size_t(i)];
+            ++shown;
+        }
+
+    crate->SetLocation(kCellX + 1, kCellY, 0);
+}
+
+TEST_F(SceneTest, ScrollingPaintsOnlyTheExposedStripsToTheFullPicture) {
+    const int steps[][2] = {{7, 0}, {0, -5}, {-11, 3}, {4, 9}};
+    FullRepaint();
+    for (auto& s : steps) {
+        camX += s[0];
+        camY += s[1];
+        SetCamera(camX, camY);
+        ScrollView(-s[0], -s[1]);
+        std::vector<uint16_t> scrolled = Paint();
+        const int ring = RingOffset();
+        std::vector<uint16_t> full = FullRepaint();
+        EXPECT_EQ(scrolled, full) << s[0] << "," << s[1];
+        EXPECT_NE(ring, 0);
+    }
+}
+
+TEST_F(SceneTest, PickingFindsTheFrontMostDrawnPixel) {
+    FullRepaint();
+    int ax, ay;
+    person->AnchorPoint(&ax, &ay);
+    EXPECT_EQ(HitTest(WindowX(ax) - 7 + 1, WindowY(ay) - 40, false), person);
+    EXPECT_EQ(HitTest(WindowX(crate->bounds.left) + 3, WindowY(crate->bounds.top) + 3, false), crate);
+    // A hole of the statue's art shows the land under it.
+    Image art = Pattern(20, 50, 3);
+    int hx = -1, hy = -1;
+    for (int y = 40; y < 50 && hx < 0; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (!art.at(x, y)) {
+                hx = x, hy = y;
+                break;
+            }
+    ASSERT_GE(hx, 0);
+    CDrawItem* under = HitTest(WindowX(statue->bounds.left) + hx, WindowY(statue->bounds.top) + hy, false);
+    EXPECT_NE(under, statue);
+    EXPECT_EQ(HitTest(WindowX(statue->bounds.left) + 5, WindowY(statue->bounds.top) + 1, false), statue);
+    EXPECT_EQ(NearestLandTile(kW / 2, kH / 2), landTile);
+}
+
+}  // namespace
