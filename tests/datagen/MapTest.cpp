@@ -66,6 +66,19 @@ TEST(DatagenMap, HillSlopeIsNotFlatSoItIsDrawnStretched) {
     EXPECT_EQ(a.land, datagen::kLandGrass);  // grass has a texture
 }
 
+TEST(DatagenMap, EveryDryCellKeepsItsViewInsideTheFile) {
+    // Land is created 18 cells around the player; the statics window spans 6 blocks from
+    // (x - 18) >> 3. Both must stay inside the 256 columns of the file and away from x, y < 0.
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            if (CellAt(x, y).land == datagen::kLandWater) continue;
+            ASSERT_GE(x - 18, 0) << x << "," << y;
+            ASSERT_GE(y - 18, 0) << x << "," << y;
+            ASSERT_LT(x + 18, 256) << x << "," << y;
+            ASSERT_LT(((x - 18) >> 3) + 5, 32) << x << "," << y;
+        }
+}
+
 TEST(DatagenMap, StartViewStaysInsideTheFile) {
     // The land around the player (18 cells) and the 6 x 6 statics window are in the file.
     const auto& map = File("map0.mul");

@@ -111,7 +111,7 @@ uint32_t Hash(int x, int y) {
 constexpr int kHillX = 80, kHillY = 180, kHillRadius = 24, kHillPeak = 40;
 
 Cell Terrain(int x, int y) {
-    if (x < 12 || y < 12 || x >= kWorldSize - 12 || y >= kWorldSize - 12) return {kLandWater, -5};
+    if (x < kShore || y < kShore || x >= kWorldSize - kShore || y >= kWorldSize - kShore) return {kLandWater, -5};
     int px = x - 70, py = y - 70;
     if (px * px + py * py <= 100) return {kLandWater, -5};
     int hx = x - kHillX, hy = y - kHillY;

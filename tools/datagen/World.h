@@ -17,6 +17,11 @@ constexpr int kWorldSize = 256;
 constexpr int kFileColumns = kWorldSize / 8;
 constexpr int kFileBlocks = kFileColumns * kMapBlocksPerColumn;
 
+// Deep water rings the world this wide: from any cell a player can stand on, the land
+// around the view (18 cells) and the statics window (6 x 6 blocks from (x - 18) >> 3) stay
+// inside the file.
+constexpr int kShore = 26;
+
 constexpr int kStartX = 128, kStartY = 132, kStartZ = 0;
 constexpr int kLoginPort = 2593;
 constexpr int kObscenityOffset = 0x2A;
