@@ -1,21 +1,54 @@
 // The client's answers to the main loop: what each tick step and each routed input does in
-// the subsystems that exist.
+// the subsystems that exist, and the network objects of the session with the login
+// sequence.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/AppHooks.h"
 #include "platform/Window.h"
 
+class CNetInfo;
+class CGMSSock;
+class CLoginSession;
+class LoginWindows;
+class AutoLoginWindows;
+
 // Until the display device draws the world, the frame is cleared and presented as it is.
 class ClientHooks : public AppHooks {
 public:
-    explicit ClientHooks(platform::Window& window) : window_(window) {}
+    explicit ClientHooks(platform::Window& window);
+    ~ClientHooks() override;
     void DrawFrame() override;
     void ResumeDisplay() override { width_ = height_ = 0; }
+
+    // The network objects, created at their start-up steps.
+    void CreateNetInfo();          // the sockets library
+    void CreateMessengerSocket();  // the secondary socket (replacing an existing one)
+    void CreateMainSocket();       // the main client socket
+    // Creates the login sequence with its windows (automatic ones when ZN_AUTOLOGIN is set)
+    // and opens the login window.
+    void StartLogin();
+    // The exit: the login sequence, the main client socket, the sockets library and the
+    // secondary socket, in that order.
+    void ReleaseNetwork();
+
+    // The main loop's socket pass and socket wait.
+    bool SocketPass();
+    void SocketWait(uint32_t ms);
+
+    bool InWorld() override;
+    void SendKeepAlive() override;
 
 private:
     platform::Window& window_;
     std::vector<uint16_t> frame_;
     int width_ = 0, height_ = 0;
+
+    std::unique_ptr<CNetInfo> netInfo_;
+    std::unique_ptr<CGMSSock> messenger_;
+    std::unique_ptr<LoginWindows> windows_;
+    AutoLoginWindows* autoWindows_ = nullptr;  // windows_ when they answer by themselves
+    std::unique_ptr<CLoginSession> session_;
 };

@@ -113,11 +113,17 @@ int ZnMain() {
     window.Show();
     if (Config::FullScreen) window.PostCommand(Command::FullScreenToggle);
 
+    hooks.CreateNetInfo();
     ZNReport::message("WinMain: there is no intro movie to play.\n");
     if (Config::ClientFirstLaunch) {
         Config::ClientFirstLaunch = false;
         saveConfigDirective(Directive::ClientFirstLaunch, "no");
     }
+    hooks.CreateMessengerSocket();
+    hooks.CreateMainSocket();
+    loop.socketPass = [&hooks] { return hooks.SocketPass(); };
+    loop.socketWait = [&hooks](uint32_t ms) { hooks.SocketWait(ms); };
+    hooks.StartLogin();
 
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
     ZNReport::message("WinMain: just before main program loop.\n");
@@ -125,6 +131,7 @@ int ZnMain() {
 
     ZNReport::message("WinMain: main program loop ended with code %d.\n", code);
     KillCursorTimer();
+    hooks.ReleaseNetwork();
     window.Destroy();
     stops.RunAll();
     platform::StopVideo();
