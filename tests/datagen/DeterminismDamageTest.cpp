@@ -4,6 +4,7 @@
 #include "World.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace datagen_test;
 
@@ -79,5 +80,18 @@ TEST_P(DatagenDamageKind, ProducesItsFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DatagenDamageKind, ::testing::Values("truncated", "badindex", "absurd", "missing"));
+
+}  // namespace
+
+namespace {
+
+TEST(DatagenOutput, AFolderThatCannotBeMadeIsReported) {
+    std::string blocker = TempFolder("blocker");
+    std::ofstream(blocker) << "a file where the folder should be";
+    std::string error;
+    EXPECT_FALSE(datagen::WriteDataSet(datagen::BuildDataSet(datagen::Damage::None), blocker + "/out", error));
+    EXPECT_NE(error.find(blocker), std::string::npos) << error;
+    std::filesystem::remove(blocker);
+}
 
 }  // namespace
