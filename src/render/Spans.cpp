@@ -2,6 +2,8 @@
 // forms decode what they read back from the frame and encode what they write.
 #include "render/Spans.h"
 
+#include <cstring>
+
 #include "app/core/Config.h"
 #include "render/HueManager.h"
 
@@ -25,7 +27,11 @@ inline uint16_t Level(const uint16_t* ramp, uint16_t s) { return ramp[(s >> 10) 
 
 template <bool W>
 void Copy(uint16_t* d, const uint16_t* s, int n) {
-    for (int i = 0; i < n; ++i) d[i] = Out<W>(s[i]);
+    if constexpr (!W) {
+        std::memcpy(d, s, size_t(n) * 2);
+    } else {
+        for (int i = 0; i < n; ++i) d[i] = Out<W>(s[i]);
+    }
 }
 template <bool W>
 void CopyT(uint16_t* d, const uint16_t* s, int n) {
