@@ -1,12 +1,10 @@
 // Shared fixture of the generator tests: one generated folder per test run, read back from disk.
 #include "DatagenFixture.h"
 
-#include "DataSet.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -32,13 +30,17 @@ struct FolderRemover {
 
 }  // namespace
 
+const datagen::DataSet& Generated() {
+    static const datagen::DataSet set = datagen::BuildDataSet(datagen::Damage::None);
+    return set;
+}
+
 const std::string& GeneratedFolder() {
     static FolderRemover remover;
     static const std::string folder = [] {
         std::string dir = TempFolder("default");
         std::string error;
-        datagen::DataSet set = datagen::BuildDataSet(datagen::Damage::None);
-        if (!datagen::WriteDataSet(set, dir, error)) ADD_FAILURE() << error;
+        if (!datagen::WriteDataSet(Generated(), dir, error)) ADD_FAILURE() << error;
         remover.path = dir;
         return dir;
     }();
@@ -51,14 +53,10 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 const std::vector<uint8_t>& File(const std::string& name) {
-    static std::map<std::string, std::vector<uint8_t>> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) {
-        std::string path = GeneratedFolder() + "/" + name;
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        it = cache.emplace(name, ReadFile(path)).first;
-    }
-    return it->second;
+    static const std::vector<uint8_t> none;
+    auto it = Generated().files.find(name);
+    EXPECT_NE(it, Generated().files.end()) << name;
+    return it == Generated().files.end() ? none : it->second;
 }
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t pos) {
@@ -94,12 +92,25 @@ std::vector<uint8_t> Record(const std::string& index, const std::string& content
     return std::vector<uint8_t>(mul.begin() + r.offset, mul.begin() + r.offset + r.length);
 }
 
-std::string ManifestValue(const std::string& folder, const std::string& key) {
-    std::ifstream in(folder + "/manifest.txt");
+namespace {
+
+std::string ValueIn(std::istream& in, const std::string& key) {
     std::string line;
     while (std::getline(in, line))
         if (line.compare(0, key.size() + 1, key + " ") == 0) return line.substr(key.size() + 1);
     return "";
+}
+
+}  // namespace
+
+std::string ManifestValue(const std::string& folder, const std::string& key) {
+    std::ifstream in(folder + "/manifest.txt");
+    return ValueIn(in, key);
+}
+
+std::string Manifest(const std::string& key) {
+    std::istringstream in(datagen::ManifestText(Generated()));
+    return ValueIn(in, key);
 }
 
 }  // namespace datagen_test

@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "DataSet.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace datagen_test {
 
-// Folder generated once by the first call (default set, no fault).
+// The default set (no fault), generated once per test program and held in memory.
+const datagen::DataSet& Generated();
+// The same set written to a folder, once, by the first call; removed at exit.
 const std::string& GeneratedFolder();
 std::vector<uint8_t> ReadFile(const std::string& path);
-// Reads a file of the generated folder; fails the test when it is missing.
+// The bytes of a file of the default set; fails the test when there is no such file.
 const std::vector<uint8_t>& File(const std::string& name);
 std::string TempFolder(const std::string& tag);
 
@@ -28,7 +32,8 @@ IndexRecord Index(const std::vector<uint8_t>& idx, size_t record);
 // The bytes of record n of an index/content pair; empty when absent.
 std::vector<uint8_t> Record(const std::string& index, const std::string& content, size_t n, uint32_t* extra = nullptr);
 
-// Manifest value of a key ("" when absent).
+// Manifest value of a key ("" when absent): of the manifest in a folder, or of the default set.
 std::string ManifestValue(const std::string& folder, const std::string& key);
+std::string Manifest(const std::string& key);
 
 }  // namespace datagen_test

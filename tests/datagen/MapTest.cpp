@@ -3,7 +3,6 @@
 #include "Md5.h"
 #include "World.h"
 
-#include <fstream>
 #include <sstream>
 
 using namespace datagen_test;
@@ -115,8 +114,9 @@ TEST(DatagenMap, Md5MatchesTheStandardTestVectors) {
 }
 
 TEST(DatagenMap, CheckTableListsEveryBlockWithItsDigest) {
-    EXPECT_EQ(ManifestValue(GeneratedFolder(), "map_check_table"), "mapcheck.txt");
-    std::ifstream in(GeneratedFolder() + "/mapcheck.txt");
+    EXPECT_EQ(Manifest("map_check_table"), "mapcheck.txt");
+    const auto& table = File("mapcheck.txt");
+    std::istringstream in(std::string(table.begin(), table.end()));
     const auto& map = File("map0.mul");
     std::string line;
     size_t lines = 0;

@@ -88,7 +88,7 @@ TEST(DatagenSounds, RecordsAre40ByteHeaderThenPcmAt22048Hz) {
 }
 
 TEST(DatagenMusic, FortyNineSongsAreStandardMidiFiles) {
-    std::string songs = ManifestValue(GeneratedFolder(), "song_files");
+    std::string songs = Manifest("song_files");
     size_t count = 0, start = 0;
     while (start < songs.size()) {
         size_t end = songs.find(' ', start);

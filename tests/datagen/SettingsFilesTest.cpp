@@ -29,7 +29,7 @@ TEST(DatagenSettings, LoginConfigurationPointsAtLoopbackPort2593) {
     bool found = false;
     for (const std::string& l : Lines("login.cfg")) found |= l == "LoginServer=127.0.0.1,2593";
     EXPECT_TRUE(found);
-    EXPECT_EQ(ManifestValue(GeneratedFolder(), "login_port"), "2593");
+    EXPECT_EQ(Manifest("login_port"), "2593");
 }
 
 TEST(DatagenSettings, MainConfigurationUsesKeyEqualsValueLinesAndTheSeparator) {
@@ -70,7 +70,7 @@ TEST(DatagenSettings, SpeechKeywordsAreBigEndianRecordsToTheEnd) {
 }
 
 TEST(DatagenSettings, ObscenityListIsScrambledByTheManifestOffset) {
-    EXPECT_EQ(ManifestValue(GeneratedFolder(), "obscenity_offset"), "0x2A");
+    EXPECT_EQ(Manifest("obscenity_offset"), "0x2A");
     const auto& b = File("znobscene.lst");
     ASSERT_EQ(b.size() % 2, 0u);
     std::string decoded;
