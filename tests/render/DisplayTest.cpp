@@ -159,3 +159,51 @@ TEST(GameWindow, OnlyTwoSizes) {
 }
 
 }  // namespace
+
+#include "net/ClientSock.h"
+#include "net/ConnectionList.h"
+
+namespace {
+
+int deathTexts = 0;
+int gumpPasses = 0;
+
+TEST_F(PresentTest, DeathFadeDarkensShowsTheTextAndEndsWithAFullRedraw) {
+    CClientSock socket;
+    ConnectionList::mainSocket = &socket;
+    DisplayHooks hooks;
+    hooks.showDeathText = [] { ++deathTexts; };
+    hooks.drawGumps = [](const Rect&) { ++gumpPasses; };
+    SetDisplayHooks(hooks);
+    deathTexts = gumpPasses = 0;
+    FinishDirtyList();
+    std::fill_n(FramePixels(), 32 * 20, uint16_t(0x7FFF));
+    StartDeathFade();
+    DrawFrame();
+    EXPECT_EQ(FramePixels()[0], 0x7BDE);
+    EXPECT_EQ(presenter.At(31, 19), 0x7BDE);
+    EXPECT_EQ(gumpPasses, 1);
+    DirtyRect(Rect{0, 0, 5, 5});  // ignored during the fade
+    EXPECT_TRUE(DirtyList().empty());
+    for (int i = 0; i < 14; ++i) DrawFrame();
+    EXPECT_EQ(DeathFadeCounter(), 16);
+    EXPECT_EQ(deathTexts, 1);
+    for (int i = 0; i < 16; ++i) DrawFrame();
+    EXPECT_EQ(DeathFadeCounter(), 0);
+    EXPECT_EQ(deathTexts, 1);
+    EXPECT_TRUE(FullRedrawPending());
+    EXPECT_EQ(FramePixels()[0], 0);
+    DrawFrame();  // the world pass takes the full redraw
+    EXPECT_FALSE(FullRedrawPending());
+    SetDisplayHooks({});
+    ConnectionList::mainSocket = nullptr;
+}
+
+TEST_F(PresentTest, NoFrameStepWithoutAConnection) {
+    ConnectionList::mainSocket = nullptr;
+    int before = presenter.presents;
+    DrawFrame();
+    EXPECT_EQ(presenter.presents, before);
+}
+
+}  // namespace

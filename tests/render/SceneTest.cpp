@@ -273,3 +273,102 @@ TEST_F(SceneTest, PickingFindsTheFrontMostDrawnPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint16_t kRoof = 0x102, kFloorAbove = 0x103;
+
+void SetItemTile(std::vector<uint8_t>& image, int id, uint32_t flags, uint8_t height) {
+    size_t at = size_t(TileData::kItemSection) + size_t(id / 32) * TileData::kItemGroup + 4 +
+                size_t(id % 32) * TileData::kItemRecord;
+    for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(flags >> (8 * i));
+    image[at + 16] = height;
+}
+
+class RulesTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        std::vector<uint8_t> image(TileData::kFileSize, 0);
+        SetItemTile(image, kStatic, 0, 20);
+        SetItemTile(image, kRoof, TileFlag::Roof, 0);
+        SetItemTile(image, kFloorAbove, 0, 0);
+        TileData::Load(image.data(), image.size());
+        player = new CPlayerMobile(0x00000002, 400, 0);
+        player->lightId = 3;
+        CObjectManager::player = player;
+        player->SetLocation(kCellX - 1, kCellY - 1, 0);
+    }
+    void TearDown() override {
+        for (CObj* o : extra) {
+            o->RemoveFromWorld();
+            o->Release();
+        }
+        player->RemoveFromWorld();
+        player->Release();
+        CObjectManager::player = nullptr;
+        DrawMapThingie::ceiling = DrawMapThingie::kNoCeiling;
+        Config::UseCircleTrans = false;
+        TileData::Clear();
+        SceneTest::TearDown();
+    }
+    CObj* Place(uint16_t graphic, int x, int y, int z) {
+        CObj* o = new CObj(graphic);
+        o->SetLocation(x, y, z);
+        extra.push_back(o);
+        return o;
+    }
+    CPlayerMobile* player = nullptr;
+    std::vector<CObj*> extra;
+};
+
+TEST_F(RulesTest, RoofOverThePlayerSetsTheCeilingAndHidesIt) {
+    CObj* roof = Place(kRoof, player->x + 1, player->y + 1, 20);
+    Place(kRoof, player->x + 2, player->y + 1, 17);  // joined roof, lower by less than 7
+    Place(kRoof, player->x + 3, player->y + 1, 5);   // too far below: not part of this roof
+    FinishDirtyList();
+    UpdateCeiling();
+    EXPECT_EQ(DrawMapThingie::ceiling, 17);
+    EXPECT_TRUE(roof->IsHidden());
+    EXPECT_TRUE(FullRedrawPending());
+    FinishDirtyList();
+    UpdateCeiling();  // unchanged: no second redraw
+    EXPECT_FALSE(FullRedrawPending());
+    player->MoveTo(player->x - 3, player->y - 3, 0);  // stepping out
+    FinishDirtyList();
+    UpdateCeiling();
+    EXPECT_EQ(DrawMapThingie::ceiling, DrawMapThingie::kNoCeiling);
+    EXPECT_FALSE(roof->IsHidden());
+    EXPECT_TRUE(FullRedrawPending());
+}
+
+TEST_F(RulesTest, FloorAboveThePlayerInItsCellIsTheCeilingButNeverBelowHeadHeight) {
+    Place(kFloorAbove, player->x, player->y, 30);
+    UpdateCeiling();
+    EXPECT_EQ(DrawMapThingie::ceiling, 30);
+    player->MoveTo(player->x, player->y, 20);  // 30 is no longer above the player's head
+    UpdateCeiling();
+    EXPECT_EQ(DrawMapThingie::ceiling, DrawMapThingie::kNoCeiling);
+}
+
+TEST_F(RulesTest, CircleOfTransparencyShowsWhatLiesBehindAndIsNotPicked) {
+    FullRepaint();
+    const std::vector<uint16_t> before = Logical();
+    const int cx = WindowX(statue->bounds.left) + 10, cy = WindowY(statue->bounds.top) + 26;
+    // The same picture without the statue: what the circle's centre must show.
+    statue->RemoveFromWorld();
+    const std::vector<uint16_t> without = FullRepaint();
+    statue->SetLocation(kCellX, kCellY, 0);
+    Config::UseCircleTrans = true;
+    SetCircleRadius(6);
+    SetCirclePosition(cx, cy);
+    const std::vector<uint16_t> with = FullRepaint();
+    auto at = [](const std::vector<uint16_t>& f, int x, int y) { return f[size_t(y) * kW + x]; };
+    ASSERT_NE(at(before, cx, cy), at(without, cx, cy));  // the statue covers the centre
+    EXPECT_EQ(at(with, cx, cy), at(without, cx, cy));
+    EXPECT_EQ(at(with, cx + 8, cy), at(before, cx + 8, cy));  // outside the radius: solid
+    EXPECT_NE(HitTest(cx, cy, false), statue);
+    EXPECT_EQ(CircleBox(), (Rect{cx - 7, cy - 7, cx + 7, cy + 7}));
+}
+
+}  // namespace
