@@ -55,7 +55,7 @@ struct Packet {
     std::vector<uint8_t> b;
     explicit Packet(uint8_t id) {
         b.push_back(id);
-        if (PacketTable::IsVariable(id)) b.insert(b.end(), {0, 0});
+        if (PacketTable::IsVariable(id)) b.resize(3, 0);
     }
     Packet& u8(unsigned v) {
         b.push_back(uint8_t(v));
