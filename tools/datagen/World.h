@@ -98,9 +98,11 @@ const std::vector<AnimatedTile>& AnimatedTiles();
 
 // Bodies with animations.
 enum : uint16_t {
-    kBodyMale = 400, kBodyFemale = 401, kBodyCreature = 1 /* class 0, high layout */,
-    kBodyMount = 226 /* drawn for mount item 16032 */, kAnimShirt = 500, kAnimPants = 501, kAnimShoes = 502, kAnimHair = 503,
-    kAnimRobe = 504, kAnimSword = 505,
+    kBodyMale = 400, kBodyFemale = 401,
+    kBodyCreature = 1,  // class 0, high layout
+    kBodyMount = 226,   // drawn under a rider whose mount item is 16032
+    // Worn items (people layout), by their tile-data animation id.
+    kAnimShirt = 500, kAnimPants = 501, kAnimShoes = 502, kAnimHair = 503, kAnimRobe = 504, kAnimSword = 505,
 };
 
 const std::vector<LandTile>& LandTiles();

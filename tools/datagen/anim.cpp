@@ -13,7 +13,8 @@ namespace datagen {
 
 namespace {
 
-constexpr int kAnimRecords = 35000 + (kAnimRobe + 1 + 1 - 400) * 175;
+// The people layout up to the last worn-item body.
+constexpr int kAnimRecords = 35000 + (kAnimSword - 400 + 1) * 175;
 
 enum class Figure { Human, Creature, Horse, Shirt, Pants, Shoes, Hair, Robe, Sword };
 
