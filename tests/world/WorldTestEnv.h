@@ -37,6 +37,7 @@ enum Tile : uint16_t {
     kLamp = 0x0A15,        // light source
     kCoins = 0x0EED,       // amount art, stackable
     kTree = 0x0CCA,        // foliage
+    kWall = 0x0080,        // impassable, height 20
 };
 
 struct TileImage {
@@ -123,6 +124,7 @@ protected:
         image.item(kLamp, TileFlag::LightSource, 5);
         image.item(kCoins, TileFlag::Stackable, 0);
         image.item(kTree, TileFlag::Foliage, 20);
+        image.item(kWall, TileFlag::Impassable, 20);
         TileData::Load(image.bytes.data(), image.bytes.size());
         SetDrawHost(&host_);
         SetWorldHooks(&hooks_);
