@@ -6,7 +6,7 @@ DATA ?= $(BUILD)/data
 JOBS ?= $(shell nproc)
 PACKAGES = build-essential cmake ninja-build pkg-config libsdl2-dev libfluidsynth-dev \
   timgm6mb-soundfont libssl-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev xvfb xauth
+  libbenchmark-dev xvfb xauth unifont
 
 .PHONY: deps build test demo bench clean
 
