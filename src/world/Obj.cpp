@@ -238,6 +238,12 @@ void CDynamicObj::RemoveFromWorld() {
     CObj::RemoveFromWorld();
 }
 
+bool CDynamicObj::IsWithinRange(int range, int px, int py) const {
+    const CDynamicObj* top = Outermost();
+    if (top != this) return top->IsWithinRange(range, px, py);
+    return CObj::IsWithinRange(range, px, py);
+}
+
 bool CDynamicObj::IsWorn() const {
     if (!owner || !owner->IsMobile() || layer >= CMobile::kLayers) return false;
     return static_cast<const CMobile*>(owner)->equipment[layer] == this;

@@ -106,6 +106,8 @@ public:
     void Release() override;
     bool IsTransient() const override { return true; }
     void RemoveFromWorld() override;
+    // A contained or worn object is measured at its outermost owner.
+    bool IsWithinRange(int range, int px, int py) const override;
     bool IsWorn() const override;
     bool IsMovable() const override;
     // Slot 38: the point the object is centred on, world-screen pixels.

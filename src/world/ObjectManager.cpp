@@ -178,6 +178,10 @@ void CObjectManager::HandleMove(uint32_t serial, uint16_t graphic, uint8_t incre
             if (!repeat) m->moveQueue[m->queuedMoves++] = mv;
             m->SetHue(hue);
         }
+        // Following this mobile: far from the view centre, the path code looks for a way.
+        if (player && player->following && player->followSerial == serial &&
+            MapManager::DistanceTo(MapManager::Centre(), x, y) > 3)
+            GetWorldHooks().FollowedMobileMoved(*m);
     }
     if (!obj->IsMobile()) {
         // 6. Items take their state and their place.
@@ -327,11 +331,18 @@ void CObjectManager::UpdateMovement() {
             if (--m->dying == 0) dead.push_back(m);
             continue;
         }
-        if (m->stepFramesLeft > 0) {
-            if (--m->stepFramesLeft == 0) {
-                m->drawnOffsetX = m->drawnOffsetY = 0;
-                if (m->inDrawTable) m->AddToDrawList();
-            }
+        if (m->stepFramesLeft > 1) {
+            --m->stepFramesLeft;
+            continue;
+        }
+        if (m->stepFramesLeft == 1) {
+            // The step ends: the mobile leaves the neighbouring cell it was drawn in while
+            // stepping, so it must come out of the table before the counter changes.
+            bool placed = m->inDrawTable;
+            m->RemoveFromDrawList();
+            m->stepFramesLeft = 0;
+            m->drawnOffsetX = m->drawnOffsetY = 0;
+            if (placed) m->AddToDrawList();
             continue;
         }
         if (m->queuedMoves == 0) {

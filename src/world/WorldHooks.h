@@ -58,6 +58,9 @@ public:
     virtual void CollectLabels(CObj& obj, std::vector<ObjectLabel>& out) {}
     virtual void RestoreLabels(CObj& obj, const std::vector<ObjectLabel>& labels) {}
     virtual void DestroyEffectsOf(CMobile& mobile) {}
+    // The mobile the player follows moved more than 3 cells from the view centre: the path
+    // code searches a way towards it ("Can't get there (follow)" when there is none).
+    virtual void FollowedMobileMoved(CMobile& mobile) {}
 };
 
 WorldHooks& GetWorldHooks();

@@ -135,6 +135,7 @@ void PlayerUpdate(CClientSock&, CPacketReader& r) {  // 0x20
     if (r.Failed() || !IsPlayerSerial(serial)) return;
     CPlayerMobile* p = OM::player;
     bool flagsChanged = p->serverFlags != flags;
+    Hooks().CloseBankWindow(*p);
     Hooks().ResetWalk();
     p->RemoveFromDrawList();
     p->graphic = p->drawGraphic = body;

@@ -319,6 +319,8 @@ TEST_F(MoveTest, QueuedMovesAreWalkedByThePerFramePass) {
     EXPECT_EQ(m->Direction(), 2);
     EXPECT_EQ(m->queuedMoves, 0);
     EXPECT_TRUE(m->inDrawTable);
+    EXPECT_EQ(m->stepFramesLeft, 0);
+    EXPECT_FALSE(logged("code would have asserted"));  // every step left the cell it was in
 }
 
 TEST_F(MoveTest, FiveUpdatesBeforeAStepJumpToTheFifth) {
