@@ -72,7 +72,7 @@ bool ServerPing::Step(std::vector<std::string>& messages) {
         uint32_t latency = clock.TickCount() - sentAt_[position * kRounds + round];
         latency_[position * kRounds + round] = latency ? latency : 1;
     }
-    if (replies_ >= count * kRounds || clock.TickCount() - windowStart_ >= kReplyWindowMs) {
+    if (replies_ >= count * kRounds || clock.TickCount() - windowStart_ >= replyWindowMs) {
         finish();
         return true;
     }

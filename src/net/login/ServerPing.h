@@ -22,6 +22,8 @@ public:
     // The local port bound and the servers' port; both 12000 unless a test moves them.
     uint16_t localPort = kPort;
     uint16_t remotePort = kPort;
+    // How long replies are taken after the sending; 8 seconds unless a test shortens it.
+    uint32_t replyWindowMs = kReplyWindowMs;
 
     enum class StartResult { Running, SocketFailed, BindFailed };
     // Sends every round to the addresses (host order, one per list position). Messages for
