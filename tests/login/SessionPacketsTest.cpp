@@ -502,3 +502,68 @@ TEST_F(SessionPacketsTest, LoginCompleteReportsTheWorldEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+CPacketWriter CombinedList(const std::vector<const char*>& servers) {
+    CPacketWriter w(0x81);
+    w.Put8(1);
+    w.Put8(42);
+    w.PutText("Ayla", 30);
+    w.PutText("", 30);
+    w.PutZeros(4 * 60);
+    w.Put8(uint8_t(servers.size()));
+    for (size_t i = 0; i < servers.size(); ++i) {
+        w.Put8(uint8_t(i + 1));
+        w.PutText(servers[i], 16);
+    }
+    w.Put8(2);
+    const char* cities[] = {"Eldmarch", "Eldmarch"};
+    for (int i = 0; i < 2; ++i) {
+        w.Put8(uint8_t(i));
+        w.PutText(cities[i], 31);
+        w.PutText(i ? "Docks" : "Square", 31);
+    }
+    return w;
+}
+
+class CombinedListTest : public SessionPacketsTest {};
+
+TEST_F(CombinedListTest, ZonedNamesAreCutAndSortedUnderTheHeading) {
+    session->OpenLoginWindow();
+    auto w = CombinedList({"West 50", "Home 0", "Far -11"});
+    Receive(w);
+    ASSERT_TRUE(windows.serverListOpen);
+    EXPECT_EQ(windows.heading, "Sorted by time zone.  Best service likely with first selection.");
+    ASSERT_EQ(windows.rows.size(), 3u);
+    EXPECT_EQ(windows.rows.back().name, "West");  // time zone 50 last
+    EXPECT_EQ(windows.rows.back().timeZone, 50);
+    EXPECT_FALSE(windows.characterListExists);
+    EXPECT_EQ(Config::NextLoginKey, 42);
+}
+
+TEST_F(CombinedListTest, PlainNamesKeepTheirOrderAndNoServersIsServersDown) {
+    session->OpenLoginWindow();
+    auto w = CombinedList({"Beta", "Alpha"});
+    Receive(w);
+    ASSERT_EQ(windows.rows.size(), 2u);
+    EXPECT_EQ(windows.rows[0].name, "Beta");
+    auto none = CombinedList({});
+    Receive(none);
+    EXPECT_EQ(windows.LastMessage(),
+              "The Velmar Online servers are currently down.  Please try again in a few moments.");
+}
+
+TEST_F(CombinedListTest, AnEditingServerGetsTheCharacterList) {
+    Config::EditServer.set = true;
+    auto w = CombinedList({});
+    Receive(w);
+    Config::EditServer.set = false;
+    EXPECT_TRUE(windows.characterListShown);
+    EXPECT_EQ(windows.characters, (std::map<int, std::string>{{0, "Ayla"}}));
+    ASSERT_EQ(session->Cities().size(), 2u);  // one run of equal city names stays whole
+    EXPECT_EQ(session->Cities()[0].text, "Eldmarch: Square");
+    EXPECT_EQ(session->Cities()[1].text, "Eldmarch: Docks");
+}
+
+}  // namespace

@@ -338,4 +338,34 @@ TEST_F(LoginSequenceTest, ALostLoginConnectionIsMadeAgain) {
     ASSERT_TRUE(Pump([&] { return windows.creationOpen; })) << windows.LastMessage();
 }
 
+TEST_F(LoginSequenceTest, CancelOfTheCharacterListSaysGoodbyeAndReopensTheLogin) {
+    StartShard();
+    ReachCharacters();
+    session->CancelCharacterList();
+    EXPECT_TRUE(windows.loginOpen);
+    EXPECT_FALSE(windows.characterListExists);
+    EXPECT_EQ(windows.title, "");
+    EXPECT_FALSE(session->GameConnection());
+    EXPECT_FALSE(ConnectionList::mainSocket->IsConnected());
+    ASSERT_TRUE(shard->WaitForLog("the client said goodbye"));
+    windows.creationOpen = false;
+    ReachCharacters();
+    EXPECT_TRUE(windows.creationOpen);
+}
+
+TEST_F(LoginSequenceTest, OnlyTheSecondLoginServerAnswers) {
+    StartShard();
+    ServerAddress dead = Config::LoginServer[0];
+    dead.port = ClosedPort();
+    Config::LoginServer.insert(Config::LoginServer.begin(), dead);
+    for (int run = 0; run < 3; ++run) {
+        windows.serverListOpen = false;
+        session->Login("alice", "wonder", false);
+        ASSERT_TRUE(Pump([&] { return windows.serverListOpen; })) << windows.LastMessage();
+        EXPECT_EQ(Config::currentLoginServ, 1);
+        session->ReturnToLogin();
+    }
+    EXPECT_TRUE(windows.messages.empty());
+}
+
 }  // namespace
