@@ -345,8 +345,8 @@ void CLoginSession::onLoginDenied(CClientSock&, CPacketReader& p) {
         case 1: windows_.ShowMessage(LoginWindowKind::Login, "Someone is already using this account.", activate); break;
         case 2:
             windows_.ShowMessage(LoginWindowKind::Login,
-                                 "Your account has been blocked.  To reactivate it, please visit the account page of "
-                                 "your shard's web site.",
+                                 "Your account has been blocked.  To reactivate it, please visit "
+                                 "https://accounts.velmaronline.example/reactivate",
                                  activate);
             break;
         case 3:

@@ -27,8 +27,10 @@ ServerPing::StartResult ServerPing::Start(const std::vector<uint32_t>& addresses
     latency_.assign(count * kRounds, 0);
     replies_ = 0;
     auto& clock = platform::GetClock();
-    for (int round = 0; round < kRounds; ++round) {
-        bool gaveUp = false;
+    // A socket that could not send for 4 seconds will not do better in the next rounds; the
+    // rest of the sending is skipped so the main loop is held up at most once.
+    bool gaveUp = false;
+    for (int round = 0; round < kRounds && !gaveUp; ++round) {
         for (size_t i = 0; i < count && !gaveUp; ++i) {
             uint8_t d[kDatagram] = {};
             d[0] = uint8_t(kPort >> 8);
