@@ -86,7 +86,18 @@ protected:
         Image body(14, 40);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 14; ++x) body.at(x, y) = (x + y) % 7 ? uint16_t(1 + (x * 5 + y) % 200) : 0;
-        WritePair(hd, "anim.idx", "anim.mul", {{kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}});
+        // Worn items of animations 500, 501 and 502: one solid block each over the chest.
+        auto worn = [&](uint16_t index) {
+            Image img(6, 6);
+            for (auto& p : img.px) p = index;
+            return EncodeAnim(palette, {{img, 3, 20}});
+        };
+        std::vector<std::pair<int, std::vector<uint8_t>>> anims = {
+            {kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}, {kPersonRecord + 2, EncodeAnim(palette, {{body, 7, 0}})}};
+        for (int anim = 500; anim <= 502; ++anim)
+            for (int stored : {0, 2})
+                anims.push_back({35000 + (anim - 400) * 175 + 20 + stored, worn(uint16_t(10 * (anim - 499)))});
+        WritePair(hd, "anim.idx", "anim.mul", anims);
 
         settings.values["ExePath"] = hd + "zn";
         platform::Services s = platform::Current();
@@ -276,12 +287,13 @@ TEST_F(SceneTest, PickingFindsTheFrontMostDrawnPixel) {
 
 namespace {
 
-constexpr uint16_t kRoof = 0x102, kFloorAbove = 0x103;
+constexpr uint16_t kRoof = 0x102, kFloorAbove = 0x103, kWorn = 0x110;
 
-void SetItemTile(std::vector<uint8_t>& image, int id, uint32_t flags, uint8_t height) {
+void SetItemTile(std::vector<uint8_t>& image, int id, uint32_t flags, uint8_t height, uint16_t anim = 0) {
     size_t at = size_t(TileData::kItemSection) + size_t(id / 32) * TileData::kItemGroup + 4 +
                 size_t(id % 32) * TileData::kItemRecord;
     for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(flags >> (8 * i));
+    image[at + 10] = uint8_t(anim), image[at + 11] = uint8_t(anim >> 8);
     image[at + 16] = height;
 }
 
@@ -293,6 +305,7 @@ protected:
         SetItemTile(image, kStatic, 0, 20);
         SetItemTile(image, kRoof, TileFlag::Roof, 0);
         SetItemTile(image, kFloorAbove, 0, 0);
+        for (int i = 0; i < 3; ++i) SetItemTile(image, kWorn + i, TileFlag::Wearable, 1, uint16_t(500 + i));
         TileData::Load(image.data(), image.size());
         player = new CPlayerMobile(0x00000002, 400, 0);
         player->lightId = 3;
@@ -369,6 +382,38 @@ TEST_F(RulesTest, CircleOfTransparencyShowsWhatLiesBehindAndIsNotPicked) {
     EXPECT_EQ(at(with, cx + 8, cy), at(before, cx + 8, cy));  // outside the radius: solid
     EXPECT_NE(HitTest(cx, cy, false), statue);
     EXPECT_EQ(CircleBox(), (Rect{cx - 7, cy - 7, cx + 7, cy + 7}));
+}
+
+TEST_F(RulesTest, WornLayersFollowTheOrderOfTheDirection) {
+    // Layer 5 (animation 500) and layer 20 (501) cover the same pixels; layer 21 (502) is never drawn.
+    const int layers[3] = {5, 20, 21};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new CDynamicObj(0x40000010u + uint32_t(i), uint16_t(kWorn + i), 0);
+        Equip(item, person, layers[i]);
+    }
+    uint16_t palette10 = uint16_t(0x2000 + 10 * 3), palette20 = uint16_t(0x2000 + 20 * 3);
+    struct Case {
+        int direction;
+        uint16_t shown;
+    };
+    const Case cases[] = {{3, palette10}, {1, palette20}};
+    for (const Case& c : cases) {
+        person->lightId = uint8_t(c.direction);
+        person->AddToDrawList();
+        std::vector<uint16_t> frame = FullRepaint();
+        int ax, ay;
+        person->AnchorPoint(&ax, &ay);
+        // The worn block spans 6 x 6 pixels ending 20 above the foot point.
+        uint16_t px = frame[size_t(WindowY(ay) - 23) * kW + size_t(WindowX(ax))];
+        EXPECT_EQ(px, c.shown) << "direction " << c.direction;
+        EXPECT_EQ(HitTest(WindowX(ax), WindowY(ay) - 23, false), person);
+    }
+    for (int layer : layers) {
+        CDynamicObj* item = person->equipment[layer];
+        person->equipment[layer] = nullptr;
+        item->owner = nullptr;
+        item->Release();
+    }
 }
 
 }  // namespace
