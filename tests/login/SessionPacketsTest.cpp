@@ -567,3 +567,40 @@ TEST_F(CombinedListTest, AnEditingServerGetsTheCharacterList) {
 }
 
 }  // namespace
+
+#include "UdpEcho.h"
+
+namespace {
+
+TEST_F(SessionPacketsTest, SortByPingRunsInTheSocketPassAndReordersTheList) {
+    zntest::Echo echo("127.0.0.1");  // never answers position 1, spoils position 2
+    session->Ping().localPort = echo.clientPort = zntest::FreeUdpPort();
+    session->Ping().remotePort = echo.Port();
+    session->Ping().replyWindowMs = 300;
+    CPacketWriter w(0xA8);
+    w.Put8(0);
+    w.Put16(3);
+    for (uint16_t index : {0x00FF, 5, 6}) {
+        w.Put16(index);
+        w.PutText("S" + std::to_string(index), 32);
+        w.Put8(0);
+        w.Put8(0);
+        w.Put32(0x7F000001);
+    }
+    Receive(w);
+    ASSERT_EQ(windows.rows[0].hue, 995);
+    // Position 1 (index 5) never answers; index 6 at position 2 only sends bogus replies.
+    session->SortServers(ServerList::SortKey::Ping);
+    EXPECT_TRUE(windows.waitCursor);
+    for (int i = 0; i < 400 && windows.waitCursor; ++i) {
+        session->SocketPass();
+        platform::GetClock().Sleep(2);
+    }
+    EXPECT_FALSE(windows.waitCursor);
+    ASSERT_EQ(windows.rows.size(), 3u);
+    EXPECT_EQ(windows.rows[0].number, 0x00FF);  // the one that answered, shown by its index
+    EXPECT_EQ(windows.rows[0].hue, 0);
+    EXPECT_EQ(windows.LastMessage(), "Bogus return ping");
+}
+
+}  // namespace

@@ -99,6 +99,8 @@ public:
     const std::vector<CityChoice>& Cities() const { return cities_; }
     int SlotCount() const { return slotCount_; }
     bool LoginCompleted() const { return loginCompleted_; }
+    // The ping of the "Sort by:" button; tests move its ports.
+    ServerPing& Ping() { return ping_; }
 
     // Chooses the login server (primary or backup list); false when there is none (the
     // quitting flag is then set).
