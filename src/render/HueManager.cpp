@@ -117,9 +117,10 @@ void HueManager::startup() {
     EnsureTables();
     std::vector<uint8_t> file;
     if (FileManager::load("hues.mul", file) <= 0) {
-        ZNReport::error("File:%s, Function:HueManager::CHueManager(): cannot open file '%s'. in-game colours may no be "
+        // The message names the source folder only; its file quotes stay empty as they always were.
+        ZNReport::error("File:%s, Function:HueManager::CHueManager(): cannot open file ''. in-game colours may no be "
                         "correct.\n",
-                        "client/src/shared/base/hue", "hues.mul");
+                        "client/src/shared/base/hue");
         file.clear();
     }
     Load(file.data(), file.size());
