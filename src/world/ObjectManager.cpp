@@ -7,6 +7,7 @@
 
 #include "app/core/App.h"
 #include "app/core/Config.h"
+#include "app/core/FileManager.h"
 #include "app/core/MemoryManager.h"
 #include "app/core/ZNReport.h"
 #include "data/AnimData.h"
@@ -35,6 +36,9 @@ void EmptyList(ObjList& list) {
 void CObjectManager::startup() {
     ZNReport::message("CObjectManager::startup: begin.\n");
     DrawMapThingie::ClearDrawTable();
+    // The tile-data tables come from "tiledata.mul" through the file manager; without it
+    // (tools, tests) they stay as they are.
+    if (FileManager::isStarted()) TileData::LoadFile();
     if (!player) player = new CPlayerMobile(0, 0, 0);
     CApp::playerObject = player;
     CApp::playerSerial = player->serial;

@@ -125,12 +125,12 @@ protected:
         image.item(kCoins, TileFlag::Stackable, 0);
         image.item(kTree, TileFlag::Foliage, 20);
         image.item(kWall, TileFlag::Impassable, 20);
-        TileData::Load(image.bytes.data(), image.bytes.size());
         SetDrawHost(&host_);
         SetWorldHooks(&hooks_);
         MapManager::startup();
         PacketManager::startup();
-        CObjectManager::startup();
+        CObjectManager::startup();  // no "tiledata.mul" here: the tables start empty
+        TileData::Load(image.bytes.data(), image.bytes.size());
         CObjectManager::RegisterPackets();
         CObjectManager::EnterWorld(kPlayer, 400, kPlayerX, kPlayerY, 0, 2);
         hooks_.texts.clear();
