@@ -43,7 +43,7 @@ protected:
     }
     void StartShard(const std::vector<std::string>& extra = {}) {
         shard = std::make_unique<ShardProcess>(root, extra);
-        ASSERT_NE(shard->loginPort, 0) << zntest::ReadText(root + "/shard.out");
+        ASSERT_NE(shard->loginPort, 0) << zntest::ReadWhole(root + "/shard.out");
         ServerAddress a;
         a.set = a.numeric = true;
         a.address = 0x7F000001;

@@ -18,7 +18,7 @@ namespace zntest {
 
 inline const std::string kShard = std::string(ZN_BINARY_DIR) + "/tools/shard/zn-shard";
 
-inline std::string ReadText(const std::string& path) {
+inline std::string ReadWhole(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -62,7 +62,7 @@ public:
             _exit(127);
         }
         for (int waited = 0; waited < 5000 && (loginPort == 0 || gamePort == 0); waited += 5) {
-            std::string out = ReadText(out_);
+            std::string out = ReadWhole(out_);
             loginPort = portAfter(out, "zn-shard: login port ");
             gamePort = portAfter(out, "zn-shard: game port ");
             if (loginPort == 0 || gamePort == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -81,7 +81,7 @@ public:
         return RunToEnd({kShard, "--accounts", folder + "/accounts.cfg", "--block-account", name}) == 0;
     }
 
-    std::string Log() const { return ReadText(log_); }
+    std::string Log() const { return ReadWhole(log_); }
     bool WaitForLog(const std::string& text, int ms = 4000) const {
         for (int waited = 0; waited < ms; waited += 5) {
             if (Log().find(text) != std::string::npos) return true;

@@ -39,7 +39,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    std::string Output() const { return zntest::ReadText(log_); }
+    std::string Output() const { return zntest::ReadWhole(log_); }
     bool WaitForOutput(const std::string& text, int ms = 8000) const {
         for (int waited = 0; waited < ms; waited += 10) {
             if (Output().find(text) != std::string::npos) return true;
