@@ -67,7 +67,6 @@ protected:
         ConnectionList::mainSocket = ConnectionList::CreateSocket();
         ConnectionList::mainSocket->plainSendFlag = 1;
         session = std::make_unique<CLoginSession>(windows);
-        session->exitProcess = [](int code) { ADD_FAILURE() << "the process would end with " << code; };
         session->openWebPage = [this](const std::string& address) {
             opened.push_back(address);
             return browserWorks;

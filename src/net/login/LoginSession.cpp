@@ -35,7 +35,6 @@ constexpr const char* kCouldNotAttach =
 CLoginSession::CLoginSession(LoginWindows& windows) : windows_(windows) {
     current_ = this;
     openWebPage = [](const std::string& address) { return WebAddress::Open(address); };
-    exitProcess = [](int code) { std::exit(code); };
     ConnectionList::SetHooks(this);
     for (uint8_t id : kHandledIds)
         if (!PacketManager::RegisterHandler(id, &CLoginSession::onPacket, this))

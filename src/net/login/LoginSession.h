@@ -52,8 +52,6 @@ public:
     std::function<void()> reloadCharacterState;
     // Opens a web page; WebAddress::Open unless a test replaces it.
     std::function<bool(const std::string&)> openWebPage;
-    // Ends the process when told so; tests replace it.
-    std::function<void(int)> exitProcess;
 
     // ---- Operations of the windows ----
 
