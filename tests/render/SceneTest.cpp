@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 constexpr int kCellX = 100, kCellY = 100;
-constexpr uint16_t kStatic = 0x100, kItem = 0x101;
+constexpr uint16_t kStatic = 0x100, kItem = 0x101, kBush = 0x120, kTreeA = 3397, kTreeB = 3399;
 constexpr int kPersonRecord = 35020;  // body 400, peace, standing, direction 3
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -80,7 +80,12 @@ protected:
         Image statueArt = Pattern(20, 50, 3);
         Image crateArt = Solid(16, 12, Pix::Make(12, 12, 12));
         WritePair(hd, "artidx.mul", "art.mul",
-                  {{0, EncodeLand(land)}, {0x4000 + kStatic, EncodeStatic(statueArt)}, {0x4000 + kItem, EncodeStatic(crateArt)}});
+                  {{0, EncodeLand(land)},
+                   {0x4000 + kStatic, EncodeStatic(statueArt)},
+                   {0x4000 + kItem, EncodeStatic(crateArt)},
+                   {0x4000 + kBush, EncodeStatic(Solid(20, 80, Pix::Make(0, 31, 0)))},
+                   {0x4000 + kTreeA, EncodeStatic(Solid(20, 80, Pix::Make(0, 20, 0)))},
+                   {0x4000 + kTreeB, EncodeStatic(Solid(20, 80, Pix::Make(0, 20, 0)))}});
         uint16_t palette[256];
         for (int i = 0; i < 256; ++i) palette[i] = uint16_t(0x2000 + i * 3);
         Image body(14, 40);
@@ -306,6 +311,7 @@ protected:
         SetItemTile(image, kRoof, TileFlag::Roof, 0);
         SetItemTile(image, kFloorAbove, 0, 0);
         for (int i = 0; i < 3; ++i) SetItemTile(image, kWorn + i, TileFlag::Wearable, 1, uint16_t(500 + i));
+        for (uint16_t g : {kBush, kTreeA, kTreeB}) SetItemTile(image, g, TileFlag::Foliage, 10);
         TileData::Load(image.data(), image.size());
         player = new CPlayerMobile(0x00000002, 400, 0);
         player->lightId = 3;
@@ -414,6 +420,42 @@ TEST_F(RulesTest, WornLayersFollowTheOrderOfTheDirection) {
         item->owner = nullptr;
         item->Release();
     }
+}
+
+TEST_F(RulesTest, FoliageInFrontOfThePlayerIsDrawnTranslucent) {
+    // The player stands at (99, 99); a tall bush at (100, 100) is in front of it and covers
+    // its picture, one at (98, 98) is behind it.
+    person->RemoveFromWorld();  // its shadow would fall on the pixel looked at
+    CObj* front = Place(kBush, kCellX, kCellY, 0);
+    CObj* behind = Place(kBush, kCellX - 2, kCellY - 2, 0);
+    UpdateCeiling();
+    EXPECT_EQ(front->foliageHidden, 1);
+    EXPECT_EQ(behind->foliageHidden, 0);
+    EXPECT_TRUE(front->IsHidden());
+    // Foliage flag plus the added translucent flag select the light translucent span: one
+    // quarter bush, three quarters what lies below.
+    std::vector<uint16_t> frame = FullRepaint();
+    const int x = WindowX(front->bounds.left) + 10, y = WindowY(front->bounds.bottom) - 3;
+    front->RemoveFromWorld();
+    std::vector<uint16_t> under = FullRepaint();
+    EXPECT_EQ(frame[size_t(y) * kW + x], Blend14(under[size_t(y) * kW + x], Pix::Make(0, 31, 0)));
+    front->SetLocation(kCellX, kCellY, 0);
+    person->SetLocation(kCellX, kCellY + 1, 0);
+}
+
+TEST_F(RulesTest, AllPiecesOfATreeTurnSeeThroughTogether) {
+    // Two pieces of one tree group on the same diagonal, two cells apart, as their graphics are.
+    CObj* near = Place(kTreeA, kCellX, kCellY, 0);
+    CObj* far = Place(kTreeB, kCellX + 2, kCellY - 2, 0);
+    CObj* other = Place(kTreeB, kCellX + 3, kCellY - 3, 0);  // one cell off: another tree
+    UpdateCeiling();
+    EXPECT_EQ(near->foliageHidden, 1);
+    EXPECT_EQ(far->foliageHidden, 1);
+    EXPECT_EQ(other->foliageHidden, 0);
+    player->MoveTo(kCellX + 1, kCellY + 1, 0);  // now in front of the tree
+    UpdateCeiling();
+    EXPECT_EQ(near->foliageHidden, 0);
+    EXPECT_EQ(far->foliageHidden, 0);
 }
 
 }  // namespace
