@@ -454,6 +454,7 @@ void CObjectManager::GetObject(CDynamicObj* obj, uint16_t amount) {
     ReleaseObject(obj);
     drag.active = true;
     ClientRequests::PickUp(serial, amount);
+    GetWorldHooks().OpenDragWindow(serial, d.drawGraphic, d.drawHue, amount);
 }
 
 void CObjectManager::ExpireObjectLabels() {

@@ -37,7 +37,8 @@ public:
     virtual bool StatusWindowOpen(uint32_t serial) { return false; }
     virtual void CloseBankWindow(CMobile& mobile) {}
     virtual void CloseDragWindow() {}
-    virtual void OpenDragWindow(CDynamicObj& obj) {}
+    // The object picked up has been released; the drag window shows it from these values.
+    virtual void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {}
     // Opens the stack window for an amount; false when it could not open.
     virtual bool OpenStackWindow(CDynamicObj& obj) { return false; }
     // Walking state of the player (resets, keys) belongs to the movement code.
