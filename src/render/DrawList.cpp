@@ -420,6 +420,9 @@ void FloodRoof(int x, int y, int previousZ, int& lowest, std::vector<uint64_t>& 
 void DrawManager::startup() {
     ZNReport::message("DrawManager::startup: begin.\n");
     DrawMapThingie::terrainCut = false;
+    SetCircleRadius(Config::CircleTransRadius);
+    if (Config::CircleTransPos.set) SetCirclePosition(Config::CircleTransPos.x, Config::CircleTransPos.y);
+    else SetCirclePosition(GameWindowWidth() / 2, GameWindowHeight() / 2);
     SetDrawHost(&gHost);
 }
 

@@ -119,3 +119,22 @@ TEST_F(StartupTest, DrawManagerInstallsTheRendererAsDrawHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, CircleOfTransparencyFromTheConfiguration) {
+    SetGamePlayWindowSize(640, 480);
+    Config::CircleTransRadius = 500;  // clamped to 256
+    Config::CircleTransPos = {700, 100, true};  // x clamped into the game window
+    DrawManager::startup();
+    EXPECT_EQ(CircleBox(), (Rect{639 - 257, 100 - 257, 639 + 257, 100 + 257}));
+    Config::CircleTransRadius = 1;  // clamped to 2
+    Config::CircleTransPos = {};
+    DrawManager::startup();
+    EXPECT_EQ(CircleBox(), (Rect{320 - 3, 240 - 3, 320 + 3, 240 + 3}));
+    ResetCirclePosition();  // entering the world
+    EXPECT_EQ(CircleBox(), (Rect{320 - 3, 235 - 3, 320 + 3, 235 + 3}));
+    DrawManager::shutdown();
+}
+
+}  // namespace
