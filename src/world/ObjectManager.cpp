@@ -169,7 +169,11 @@ void CObjectManager::HandleMove(uint32_t serial, uint16_t graphic, uint8_t incre
         // 5. A known mobile walks there through its move queue, or jumps when it is full.
         auto* m = static_cast<CMobile*>(obj);
         m->lastUpdate = int32_t(Now());
-        if (m->queuedMoves >= CMobile::kQueueSize) {
+        if (m->unplaced) {
+            // Taken out of the world earlier (a party member that was deleted): placed again.
+            m->Teleport(x, y, z, graphic, direction, hue, flags);
+            m->SetLocation(x, y, z);
+        } else if (m->queuedMoves >= CMobile::kQueueSize) {
             m->Teleport(x, y, z, graphic, direction, hue, flags);
         } else {
             QueuedMove mv{int16_t(x), int16_t(y), int16_t(z), graphic, uint8_t((direction & 0x80) | (direction & 7)), flags};

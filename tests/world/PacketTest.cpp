@@ -363,6 +363,29 @@ TEST_F(MoveTest, ObjectsLeftOutOfViewRangeAreDroppedByThePerFramePass) {
     EXPECT_FALSE(member->inDrawTable);
 }
 
+TEST_F(MoveTest, ADeletedPartyMemberIsOnlyTakenOutAndComesBackAsTheSameObject) {
+    CObjectManager::party = {kMob, 0x400000D0};
+    send(Incoming(kMob, X + 1, Y, 0).u32(0x400000D1).u16(kPlain).u8(25).u32(0));
+    send(Item(0x400000D0, kPlain, X + 2, Y));
+    CDynamicObj* mob = F(kMob);
+    CDynamicObj* it = F(0x400000D0);
+    send(Packet(0x1D).u32(kMob));
+    send(Packet(0x1D).u32(0x400000D0));
+    EXPECT_EQ(F(kMob), mob);
+    EXPECT_TRUE(mob->unplaced);
+    EXPECT_EQ(F(0x400000D1), nullptr);  // its layers 1-25 went
+    EXPECT_TRUE(it->unplaced);
+    send(Incoming(kMob, X + 3, Y, 0).u32(0));
+    send(Item(0x400000D0, kPlain, X + 4, Y));
+    EXPECT_EQ(F(kMob), mob);
+    EXPECT_EQ(F(0x400000D0), it);
+    EXPECT_FALSE(mob->unplaced);
+    EXPECT_EQ(mob->x, X + 3);
+    EXPECT_TRUE(mob->inDrawTable);
+    EXPECT_EQ(it->x, X + 4);
+    EXPECT_TRUE(it->inDrawTable);
+}
+
 TEST_F(MoveTest, DragRefusedPutsTheItemBackIntoItsContainer) {
     send(Item(kBoxA, kBox, X, Y));
     send(Into(kItemC, kPlain, kBoxA, 33));
