@@ -99,6 +99,9 @@ protected:
         };
         std::vector<std::pair<int, std::vector<uint8_t>>> anims = {
             {kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}, {kPersonRecord + 2, EncodeAnim(palette, {{body, 7, 0}})}};
+        // A mount (body 226, low layout, standing) and the rider's mounted standing group.
+        anims.push_back({22000 + 26 * 65 + 5 * 2, worn(40)});
+        anims.push_back({35000 + 5 * 25, EncodeAnim(palette, {{body, 7, 0}})});
         for (int anim = 500; anim <= 502; ++anim)
             for (int stored : {0, 2})
                 anims.push_back({35000 + (anim - 400) * 175 + 20 + stored, worn(uint16_t(10 * (anim - 499)))});
@@ -456,6 +459,38 @@ TEST_F(RulesTest, AllPiecesOfATreeTurnSeeThroughTogether) {
     UpdateCeiling();
     EXPECT_EQ(near->foliageHidden, 0);
     EXPECT_EQ(far->foliageHidden, 0);
+}
+
+TEST_F(RulesTest, RiderIsDrawnOnItsMountAndItsBoundsCoverBoth) {
+    auto* mount = new CDynamicObj(0x40000020u, 16032, 0);
+    Equip(mount, person, CMobile::kLayerMount);
+    ASSERT_TRUE(person->mounted);
+    person->AddToDrawList();
+    std::vector<uint16_t> frame = FullRepaint();
+    int ax, ay;
+    person->AnchorPoint(&ax, &ay);
+    // The mount's block (index 40) shows where the rider's body has a hole; the rider's body
+    // (the mounted group) shows elsewhere.
+    const uint16_t mountColour = uint16_t(0x2000 + 40 * 3);
+    int mountPixels = 0;
+    for (int y = WindowY(ay) - 26; y < WindowY(ay) - 20; ++y)
+        for (int x = WindowX(ax) - 3; x < WindowX(ax) + 3; ++x) mountPixels += frame[size_t(y) * kW + x] == mountColour;
+    EXPECT_GT(mountPixels, 0);
+    EXPECT_LT(mountPixels, 36);
+    EXPECT_LE(person->bounds.top, ay - 40);
+    person->equipment[CMobile::kLayerMount] = nullptr;
+    person->mounted = 0;
+    mount->owner = nullptr;
+    mount->Release();
+}
+
+TEST_F(RulesTest, TerrainCutBlanksTheRectangleAndHidesWhatIsAboveIt) {
+    DrawMapThingie::terrainCut = true;
+    DrawMapThingie::cutHeight = -10;
+    std::vector<uint16_t> frame = FullRepaint();
+    DrawMapThingie::terrainCut = false;
+    for (uint16_t p : frame) ASSERT_EQ(p, 0);
+    EXPECT_NE(Checksum(FullRepaint()), Checksum(frame));
 }
 
 }  // namespace
