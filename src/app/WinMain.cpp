@@ -1,6 +1,7 @@
 // The process entry: the start-up sequence, the main window, the main loop and the exit.
 #include "app/WinMain.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -28,10 +29,8 @@ namespace {
 constexpr const char* kWindowTitle = "Velmar Online";
 constexpr uint32_t kCursorTimerMs = 25;
 
-// Held while the window style or the display mode changes and while the cursor timer is
-// killed.
-std::mutex windowLock;
-platform::TimerId cursorTimer = 0;
+// Read by the timer thread, written by the main thread.
+std::atomic<platform::TimerId> cursorTimer{0};
 
 void RequestQuit(int) { MainLoop::quitRequested = true; }
 
@@ -68,9 +67,10 @@ void StartCursorTimer(platform::Window& window, AppHooks& hooks) {
 }
 
 void KillCursorTimer() {
-    std::lock_guard<std::mutex> guard(windowLock);
-    if (cursorTimer) platform::GetTimers().Kill(cursorTimer);
-    cursorTimer = 0;
+    // Kill waits for a running callback, and the callback may take the display lock to draw
+    // the cursor: so no lock is held here.
+    platform::TimerId id = cursorTimer.exchange(0);
+    if (id) platform::GetTimers().Kill(id);
 }
 
 }  // namespace
