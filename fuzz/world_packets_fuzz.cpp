@@ -10,6 +10,7 @@
 #include "data/MapManager.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
+#include "net/PacketReader.h"
 #include "net/PacketTable.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Most inputs fold serials into a few values and coordinates around the player, so
         // that objects meet: containers find their contents, mobiles their equipment.
         if (!(id & 0x80) || (size & 1)) Fold(packet);
-        PacketManager::Handle(setup.sock, packet.data(), packet.size());
+        CPacketReader reader(packet.data(), packet.size(), header);
+        WorldPackets::Dispatch(setup.sock, reader);
         if (count % 4 == 3) CObjectManager::UpdateMovement();
     }
     CObjectManager::UpdateMovement();

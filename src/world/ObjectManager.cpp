@@ -482,7 +482,6 @@ void CObjectManager::EnterWorld(uint32_t serial, uint16_t body, int x, int y, in
     player->SetLocation(x, y, z);
     MapManager::SetView(x, y, z, 0);
     GetWorldHooks().PlayerPlaced(true);
-    GetWorldHooks().SystemText("Welcome to Velmar Online!", 0);
 }
 
 void CObjectManager::ChangeSeason(int newSeason) {

@@ -69,8 +69,12 @@ public:
     static void GetObject(CDynamicObj* obj, uint16_t amount);
     // Ages the labels of deleted objects (once per game-clock second).
     static void ExpireObjectLabels();
-    // Enters the world as the player (0x1B).
+    // Enters the world as the player (0x1B): the world is cleared, the player placed and the
+    // view set. The login session shows the welcome text.
     static void EnterWorld(uint32_t serial, uint16_t body, int x, int y, int z, uint8_t direction);
+    // The world side of the 0x1B packet, for the login session's placePlayer hook (a reader
+    // over the whole packet).
+    static void PlacePlayer(CClientSock& from, CPacketReader& packet);
     // Releases a server object after telling the windows.
     static void ReleaseObject(CDynamicObj* obj);
     static bool IsPartyMember(uint32_t serial);

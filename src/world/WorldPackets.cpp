@@ -104,7 +104,7 @@ void ObjectInfo(CClientSock&, CPacketReader& r) {  // 0x1A
     OM::HandleMove(serial, graphic, increment, amount, x, y, z, direction, hue, flags);
 }
 
-void EnterWorld(CClientSock&, CPacketReader& r) {  // 0x1B
+void PlayerEnters(CClientSock&, CPacketReader& r) {  // 0x1B
     uint32_t serial = r.Get32();
     r.Skip(4);
     uint16_t body = r.Get16();
@@ -664,7 +664,7 @@ void Adapt(void*, CClientSock& from, CPacketReader& r) {
 
 const Handler kHandlers[] = {
     {0x11, Adapt<MobileStatus>},     {0x15, Adapt<Follow>},           {0x1A, Adapt<ObjectInfo>},
-    {0x1B, Adapt<EnterWorld>},       {0x1D, Adapt<Delete>},           {0x20, Adapt<PlayerUpdate>},
+    {0x1B, Adapt<PlayerEnters>},       {0x1D, Adapt<Delete>},           {0x20, Adapt<PlayerUpdate>},
     {0x23, Adapt<DragEffect>},       {0x25, Adapt<AddToContainer>},   {0x27, Adapt<DragRefused>},
     {0x28, Adapt<DragDone>},         {0x29, Adapt<DragDone>},         {0x2C, Adapt<DeathScreen>},
     {0x2D, Adapt<MobileAttributes>}, {0x2E, Adapt<EquipItem>},        {0x2F, Adapt<CombatOpponent>},
@@ -689,7 +689,8 @@ const int kIdCount = int(std::size(kIds));
 
 void Register() {
     for (const Handler& h : kHandlers)
-        if (!PacketManager::RegisterHandler(h.id, h.fn))
+        // The login session owns the player-enters packet and hands it on to PlacePlayer.
+        if (h.id != 0x1B && !PacketManager::RegisterHandler(h.id, h.fn))
             ZNReport::warning("CObjectManager::RegisterPackets: the dispatcher refused id 0x%02X.\n", unsigned(h.id));
 }
 
@@ -706,3 +707,5 @@ bool Dispatch(CClientSock& from, CPacketReader& packet) {
 }  // namespace WorldPackets
 
 void CObjectManager::RegisterPackets() { WorldPackets::Register(); }
+
+void CObjectManager::PlacePlayer(CClientSock& from, CPacketReader& packet) { PlayerEnters(from, packet); }

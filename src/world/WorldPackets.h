@@ -9,7 +9,9 @@ namespace WorldPackets {
 // The ids the world model handles.
 extern const uint8_t kIds[];
 extern const int kIdCount;
-// Registers every handler (CObjectManager::RegisterPackets calls this).
+// Registers every handler but the player-enters packet (0x1B), which the login session
+// receives and hands on to CObjectManager::PlacePlayer (CObjectManager::RegisterPackets
+// calls this).
 void Register();
 // Runs the handler of the reader's id directly; false when the id is not a world packet.
 bool Dispatch(CClientSock& from, CPacketReader& packet);

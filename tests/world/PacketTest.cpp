@@ -3,6 +3,8 @@
 // the view range and the labels of deleted objects.
 #include <functional>
 
+#include "net/PacketReader.h"
+
 #include "WorldTestEnv.h"
 
 namespace {
@@ -330,6 +332,25 @@ TEST_F(MoveTest, FiveUpdatesBeforeAStepJumpToTheFifth) {
     for (int i = 1; i <= 5; ++i) send(Moving(kMob, X + i, Y + 2, 2));
     EXPECT_EQ(m->x, X + 5);
     EXPECT_EQ(m->queuedMoves, 0);
+}
+
+TEST_F(MoveTest, PlayerEntersTheWorldFromTheSessionsPacket) {
+    send(Item(0x400000E0, kPlain, X, Y));
+    std::vector<uint8_t> b = Packet(0x1B).u32(0x00000123).u32(0).u16(401).u16(uint16_t(X + 3)).u16(uint16_t(Y + 4))
+                                 .u16(uint16_t(-2)).u8(0x85).u8(0).u32(0).u16(0).u16(0).u16(0).u16(0).u32(0).u16(0)
+                                 .done();
+    ASSERT_EQ(b.size(), PacketTable::kLength[0x1B]);
+    CPacketReader r(b.data(), b.size());
+    CObjectManager::PlacePlayer(sock_, r);
+    CPlayerMobile* p = CObjectManager::player;
+    EXPECT_EQ(p->serial, 0x123u);
+    EXPECT_EQ(CObjectManager::FindObject(0x123), p);
+    EXPECT_EQ(p->graphic, 401);
+    EXPECT_EQ(p->x, X + 3);
+    EXPECT_EQ(p->z, -2);
+    EXPECT_EQ(p->Direction(), 5);
+    EXPECT_EQ(F(0x400000E0), nullptr);  // the world was cleared
+    EXPECT_EQ(MapManager::Centre().y, Y + 4);
 }
 
 TEST_F(MoveTest, PlayerUpdatePlacesThePlayer) {
