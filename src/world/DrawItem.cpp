@@ -11,8 +11,8 @@
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
-ObjectPool CLandTile::pool("CLandTile", sizeof(CLandTile), 128);
-ObjectPool CStretchedLandTile::pool("CStretchedLandTile", sizeof(CStretchedLandTile), 128);
+constinit ObjectPool CLandTile::pool("CLandTile", sizeof(CLandTile), 128);
+constinit ObjectPool CStretchedLandTile::pool("CStretchedLandTile", sizeof(CStretchedLandTile), 128);
 
 // ---- CDrawItem ------------------------------------------------------------------------------
 

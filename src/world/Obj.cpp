@@ -12,8 +12,8 @@
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
-ObjectPool CObj::pool("CObj", sizeof(CObj), 512);
-ObjectPool CDynamicObj::pool("CDynamicObj", sizeof(CDynamicObj), 64);
+constinit ObjectPool CObj::pool("CObj", sizeof(CObj), 512);
+constinit ObjectPool CDynamicObj::pool("CDynamicObj", sizeof(CDynamicObj), 64);
 
 uint16_t SanitizeHue(uint16_t hue) {
     int index = hue & 0x3FFF;

@@ -6,14 +6,6 @@
 
 #include "app/core/ZNReport.h"
 
-namespace {
-constexpr size_t kAlign = alignof(std::max_align_t);
-size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
-}  // namespace
-
-ObjectPool::ObjectPool(const char* name, size_t objectSize, int perBlock)
-    : name_(name), objectSize_(objectSize), stride_(RoundUp(objectSize)), perBlock_(perBlock) {}
-
 ObjectPool::~ObjectPool() {
     for (void* block : blocks_) ::operator delete(block);
 }

@@ -8,7 +8,10 @@
 
 class ObjectPool {
 public:
-    ObjectPool(const char* name, size_t objectSize, int perBlock);
+    // Constant-initialised, so that objects made during static initialisation elsewhere
+    // find their pool ready.
+    constexpr ObjectPool(const char* name, size_t objectSize, int perBlock)
+        : name_(name), objectSize_(objectSize), stride_(RoundUp(objectSize)), perBlock_(perBlock) {}
     ~ObjectPool();
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
@@ -22,6 +25,9 @@ public:
     int Blocks() const { return int(blocks_.size()); }
 
 private:
+    static constexpr size_t RoundUp(size_t n) {
+        return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    }
     struct FreeNode {
         FreeNode* next;
     };
