@@ -351,6 +351,7 @@ bool CDHDCache::Init() {
         return true;
     }
 
+    s.evictions = 0;
     int cacheSize = std::clamp(s.options.cacheSize, 1, kMaxCacheSize);
     if (cacheSize != s.options.cacheSize)
         ZNReport::warning("CDHDCache::Init(): CacheSize %d taken as %d.\n", s.options.cacheSize, cacheSize);
@@ -669,6 +670,10 @@ bool CDHDCache::AddVersionedItem(int i, int c, int n, int32_t extra, const uint8
 
 // ---- version file -----------------------------------------------------------------------
 
+namespace {
+void LoadVersionImage();
+}
+
 void LoadVersionFile() {
     State& s = S();
     ZNReport::message("LoadVersionFile(): begin.\n");
@@ -681,6 +686,15 @@ void LoadVersionFile() {
     ZNReport::message("LoadVersionFile(): mapping file '%s'.\n", path.c_str());
     s.verdata.setName(path.c_str());
     if (!s.verdata.Open() && !s.verdata.isOpen()) return;
+    LoadVersionImage();
+}
+
+namespace {
+
+// Reads the entries of the mapped version file into the patch table and the tables of
+// ids 31-33, each entry checked against the file first.
+void LoadVersionImage() {
+    State& s = S();
     const uint8_t* base = s.verdata.base();
     int64_t size = s.verdata.size();
     if (size < 4) return;
@@ -720,5 +734,23 @@ void LoadVersionFile() {
             else if (s.fontSink)
                 s.fontSink(block, data, size_t(length));
         }
+    }
+}
+
+}  // namespace
+
+void CDHDCache::InitInMemory(const std::vector<std::vector<uint8_t>>& files, std::vector<uint8_t> verdata) {
+    State& s = S();
+    shutdown();
+    s.initialised = true;
+    for (int f = 0; f < DataFile::Count; ++f) {
+        s.files[f].setName(kDataFiles[f].name);
+        s.files[f].OpenMemory(size_t(f) < files.size() ? files[size_t(f)] : std::vector<uint8_t>());
+        s.onHD[f] = true;
+    }
+    if (s.options.useVerData && !verdata.empty()) {
+        s.verdata.setName("verdata.mul");
+        s.verdata.OpenMemory(std::move(verdata));
+        LoadVersionImage();
     }
 }

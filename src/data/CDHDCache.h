@@ -31,6 +31,9 @@ public:
     // Creates the cache and maps the data files; runs once. False when it already ran.
     static bool Init();
     static void shutdown();
+    // Serves every data file, and the version file, from memory as if all lay on the HD (for
+    // tests and fuzzing). Empty entries stand for empty files.
+    static void InitInMemory(const std::vector<std::vector<uint8_t>>& files, std::vector<uint8_t> verdata);
 
     // A record of an index/content pair. Null (and *length 0) for an absent or bad record.
     // The pointer stays valid until the next call into the cache.

@@ -176,6 +176,28 @@ void CheckBlock(int block, const uint8_t* bytes) {
     if (s.reportSink) s.reportSink(packet.data(), packet.size());
 }
 
+// Reads cells for one land object. It keeps the last block it fetched: the neighbourhood of a
+// cell mostly lies in one block, and the pointer is used only until the next fetch, which is
+// as long as a cache block is guaranteed to stay put.
+struct CellReader {
+    int block = -1;
+    const uint8_t* bytes = nullptr;
+    bool Read(int x, int y, Cell* cell) {
+        int rx, ry;
+        if (!ReadPlace(x, y, &rx, &ry)) return false;
+        int n = (rx >> 3) * (S().geo.mapHeight >> 3) + (ry >> 3);
+        if (n != block) {
+            block = n;
+            bytes = CDHDCache::GetItem(DataFile::Map, n);
+        }
+        if (!bytes) return false;
+        const uint8_t* c = bytes + 4 + 3 * CellIndex(rx, ry);
+        cell->tile = LoadLE16(c);
+        cell->z = int8_t(c[2]);
+        return true;
+    }
+};
+
 LandCell MakeLandCell(int x, int y) {
     LandCell lc{};
     lc.x = x;
@@ -186,7 +208,8 @@ LandCell MakeLandCell(int x, int y) {
         lc.tileId = MapManager::kOutsideLandObjectTile;
         return lc;
     }
-    if (!ReadCell(x, y, &cell)) {
+    CellReader reader;
+    if (!reader.Read(x, y, &cell)) {
         // A block the map file lacks: a cell outside the map.
         lc.tileId = MapManager::kOutsideTile & 0x7FFF;
         return lc;
@@ -197,16 +220,18 @@ LandCell MakeLandCell(int x, int y) {
     bool cornersEqual = true;
     for (int i = 0; i < 4; ++i) {
         Cell c;
-        int8_t z = ReadCell(x + kCorner[i][0], y + kCorner[i][1], &c) ? c.z : 0;
+        int8_t z = reader.Read(x + kCorner[i][0], y + kCorner[i][1], &c) ? c.z : 0;
         lc.corners[size_t(i)] = z;
         sum += z;
         cornersEqual = cornersEqual && z == cell.z;
     }
+    lc.z = cell.z;
+    if (TileData::Land(lc.tileId).textureId == 0) return lc;  // always drawn flat
     bool flat = cornersEqual;
     for (int yy = y - 1; flat && yy <= y + 2; ++yy) {
         for (int xx = x - 1; xx <= x + 2; ++xx) {
             Cell c;
-            if (!ReadCell(xx, yy, &c)) goto scanned;  // the scan ends at the map's edge
+            if (!reader.Read(xx, yy, &c)) goto scanned;  // the scan ends at the map's edge
             if (c.z != cell.z) {
                 flat = false;
                 break;
@@ -214,11 +239,9 @@ LandCell MakeLandCell(int x, int y) {
         }
     }
 scanned:
-    if (TileData::Land(lc.tileId).textureId != 0 && !flat) {
+    if (!flat) {
         lc.stretched = true;
         lc.z = sum >> 2;
-    } else {
-        lc.z = cell.z;
     }
     return lc;
 }

@@ -123,7 +123,11 @@ bool LanguageManager::loadLanguageCodes() {
     }
     image.resize(std::min(image.size(), size_t(n)));
     ZNReport::message("LanguageManager::loadLanguageCodes: loaded %d bytes from file 'langcode.iff'.\n", n);
-    Iff iff(image.data(), image.size());
+    return loadLanguageCodesImage(image.data(), image.size());
+}
+
+bool LanguageManager::loadLanguageCodesImage(const uint8_t* image, size_t size) {
+    Iff iff(image, size);
     iff.setFileName("langcode.iff");
     if (!iff.enterForm(TAG_DATA) || !iff.enterForm(TAG_LANG) || !iff.enterForm(TAG_WIN3)) return false;
     const char* fn = "LanguageManager::loadLanguageCodes:";

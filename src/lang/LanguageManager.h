@@ -22,6 +22,8 @@ public:
     static void shutdown();
 
     static bool loadLanguageCodes();
+    // Adds the codes of a "langcode.iff" image to the list.
+    static bool loadLanguageCodesImage(const uint8_t* image, size_t size);
     static void setLanguageDefaults();
     // Takes a code only when it is three letters (folded to lower case); false otherwise.
     static bool setUserLanguageCodeString(const std::string& code);
