@@ -2,6 +2,7 @@
 // pixel services the drawing code shares.
 #include "render/GraphicManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/core/Config.h"
@@ -120,6 +121,12 @@ void SetGamePlayWindowSize(int width, int height) {
     s.gameWidth = big ? 800 : 640;
     s.gameHeight = big ? 600 : 480;
 }
+void ApplyGamePlayWindowSize() {
+    int w = 0, h = 0;
+    if (std::sscanf(Config::GamePlayWindowSize.c_str(), "%dx%d", &w, &h) != 2) w = h = 0;
+    SetGamePlayWindowSize(w, h);
+}
+
 int GameWindowWidth() { return S().gameWidth; }
 int GameWindowHeight() { return S().gameHeight; }
 int GameWindowHalfWidth() { return S().gameWidth / 2; }

@@ -33,6 +33,8 @@ void SetScreenSize(int width, int height);
 
 // Game window: 800 x 600 for exactly that pair, else 640 x 480.
 void SetGamePlayWindowSize(int width, int height);
+// The same from "GamePlayWindowSize" ("%dx%d"; anything else gives 640 x 480).
+void ApplyGamePlayWindowSize();
 int GameWindowWidth();
 int GameWindowHeight();
 int GameWindowHalfWidth();

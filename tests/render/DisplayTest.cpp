@@ -155,6 +155,13 @@ TEST(GameWindow, OnlyTwoSizes) {
         EXPECT_EQ(GameWindowHeight(), c.gh);
         EXPECT_EQ(GameWindowHalfWidth(), c.gw / 2);
     }
+    const std::pair<const char*, int> texts[] = {{"800x600", 800}, {"1024x768", 640}, {"800x601", 640}, {"big", 640}};
+    for (auto& t : texts) {
+        Config::GamePlayWindowSize = t.first;
+        ApplyGamePlayWindowSize();
+        EXPECT_EQ(GameWindowWidth(), t.second) << t.first;
+    }
+    Config::GamePlayWindowSize = "640x480";
     SetGamePlayWindowSize(640, 480);
 }
 
