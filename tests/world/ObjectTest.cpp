@@ -1,7 +1,9 @@
 // World objects: hue sanitising, pools, container orders, amount art, wearing and the body
 // class table.
 #include "WorldTestEnv.h"
+#include "data/AnimData.h"
 #include "world/ObjectPool.h"
+#include "world/WorldMap.h"
 
 namespace {
 
@@ -121,6 +123,68 @@ TEST_F(ObjectTest, LightSourcesAndFoliageJoinTheirLists) {
     EXPECT_EQ(CObjectManager::foliageList.head, tree);
     send(Packet(0x1D).u32(0x40000050));
     EXPECT_EQ(CObjectManager::lightList.head, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace worldtest;
+
+using ObjectDrawTest = WorldTest;
+
+TEST_F(ObjectDrawTest, AnimatedGraphicsStepTheirFramesEveryInterval) {
+    // One entry for the animated tile: frames 0, +1, +2; a step every second pass.
+    const int id = kAnimated;
+    std::vector<uint8_t> image(size_t(id / 8 + 1) * (4 + 8 * 68), 0);
+    size_t at = size_t(id / 8) * (4 + 8 * 68) + 4 + size_t(id % 8) * 68;
+    image[at + 0] = 0;
+    image[at + 1] = 1;
+    image[at + 2] = 2;
+    image[at + 65] = 3;  // frame count
+    image[at + 66] = 2;  // interval
+    AnimData::Load(image.data(), image.size());
+    WorldMap::Instance().CreateStatic(StaticCell{kAnimated, kPlayerX + 1, kPlayerY, 0, 0, -1, 0});
+    auto* o = static_cast<CObj*>(CObjectManager::worldList.tail);
+    ASSERT_EQ(CObjectManager::animationList.head, o);
+    std::vector<int> offsets;
+    for (int pass = 0; pass < 6; ++pass) {
+        CObjectManager::UpdateMovement();
+        offsets.push_back(o->animOffset);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{0, 1, 1, 2, 2, 0}));
+    AnimData::Load(nullptr, 0);
+}
+
+TEST_F(ObjectDrawTest, HidingRulesOfStaticsAndItems) {
+    struct Case {
+        const char* name;
+        uint16_t tile;
+        int z, ceiling;
+        bool cut;
+        int cutHeight;
+        bool hidden;
+    } cases[] = {
+        {"plain", kPlain, 0, 127, false, 0, false},
+        {"internal", kInternal, 0, 127, false, 0, true},
+        {"roof under a ceiling", kRoof, 0, 40, false, 0, true},
+        {"roof without ceiling", kRoof, 0, 127, false, 0, false},
+        {"at the ceiling", kPlain, 40, 40, false, 0, true},
+        {"below the ceiling", kPlain, 39, 40, false, 0, false},
+        {"at the cut height", kPlain, 16, 127, true, 16, true},
+        {"land before it at the cut", kTall, -1, 127, true, 0, true},  // the land of z 0 sorts first
+        {"land before it below the cut", kTall, -1, 127, true, 1, false},
+        {"below the cut over low land", kPlain, 5, 127, true, 16, false},
+    };
+    for (const Case& c : cases) {
+        DrawMapThingie::ceiling = c.ceiling;
+        DrawMapThingie::terrainCut = c.cut;
+        DrawMapThingie::cutHeight = c.cutHeight;
+        WorldMap::Instance().CreateStatic(StaticCell{c.tile, kPlayerX + 2, kPlayerY + 2, c.z, 0, -1, 0});
+        auto* o = static_cast<CObj*>(CObjectManager::worldList.tail);
+        EXPECT_EQ(o->IsHidden(), c.hidden) << c.name;
+        o->Release();
+    }
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ enum Tile : uint16_t {
     kCoins = 0x0EED,       // amount art, stackable
     kTree = 0x0CCA,        // foliage
     kWall = 0x0080,        // impassable, height 20
+    kAnimated = 0x00A0,    // animated (0x00A1, 0x00A2 plain)
+    kRoof = 0x0091,        // roof
+    kInternal = 0x0092,    // internal (never drawn)
 };
 
 struct TileImage {
@@ -125,6 +128,9 @@ protected:
         image.item(kCoins, TileFlag::Stackable, 0);
         image.item(kTree, TileFlag::Foliage, 20);
         image.item(kWall, TileFlag::Impassable, 20);
+        image.item(kAnimated, TileFlag::Animated, 0);
+        image.item(kRoof, TileFlag::Roof, 0);
+        image.item(kInternal, TileFlag::Internal, 0);
         SetDrawHost(&host_);
         SetWorldHooks(&hooks_);
         MapManager::startup();
