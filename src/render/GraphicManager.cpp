@@ -196,7 +196,8 @@ void PresentFrame() {
     DisplayState& s = S();
     std::lock_guard<std::mutex> lock(DisplayLock());
     if (s.hooks.preCopy) s.hooks.preCopy();
-    if (!s.frame.empty()) {
+    if (s.frame.empty()) return;
+    {
         const int total = s.width * s.height;
         int d = s.ring - s.areaY * s.width - s.areaX;
         d %= total;
