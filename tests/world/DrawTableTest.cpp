@@ -152,6 +152,32 @@ TEST_F(DrawTableTest, PickingFindsTheFrontMostNode) {
     it->SetLocation(x, y, 0);
 }
 
+TEST_F(DrawTableTest, ALargeMobileIsShiftedAndCutIntoBandsBelowItsFoot) {
+    host_.hasFrame = true;
+    host_.frame = {-22, -60, 100, 100};  // 122 pixels right of the foot's left edge, 100 below it
+    const int x = kPlayerX + 2, y = kPlayerY + 2;
+    send(mobile(0x78, 0x00000200, 300, x, y).u32(0));
+    auto* m = static_cast<CMobile*>(find(0x200));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->cellOffset, 2);
+    EXPECT_EQ(cellOrder(x + 2, y - 2).back(), m);
+    std::vector<std::pair<int, int>> bands;
+    for (CBigMobComponent* p = m->bigMobPieces; p; p = p->next) {
+        EXPECT_TRUE(p->inDrawTable);
+        EXPECT_EQ(p->sortZ, m->sortZ);
+        bands.push_back({p->clipTop - m->anchorY, p->clipBottom - m->anchorY});
+        EXPECT_EQ(cellOrder(p->x, p->y).back(), p);
+    }
+    EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{0, 44}, {44, 88}, {88, 100}}));
+    // A person's body (400 and above) is not cut; removal takes the pieces out first.
+    m->RemoveFromDrawList();
+    EXPECT_EQ(m->bigMobPieces, nullptr);
+    EXPECT_FALSE(logged("code would have asserted"));
+    m->graphic = 400;
+    m->AddToDrawList();
+    EXPECT_EQ(m->bigMobPieces, nullptr);
+}
+
 TEST_F(DrawTableTest, MobileStandingOnTopOfATallStaticIsHiddenUnderACeiling) {
     placeStatic(kTall, kPlayerX, kPlayerY, 0);
     EXPECT_FALSE(CObjectManager::player->IsHidden());

@@ -91,6 +91,13 @@ struct RecordingHost : DrawHost {
     }
     void MarkDirty(const ScreenRect& r) override { dirty.push_back(r); }
     void RedrawAll() override { ++redraws; }
+    bool AnimFrameBounds(const CMobile&, ScreenRect* relative) override {
+        if (!hasFrame) return false;
+        *relative = frame;
+        return true;
+    }
+    bool hasFrame = false;
+    ScreenRect frame;
 };
 
 struct RecordingHooks : WorldHooks {
