@@ -86,7 +86,20 @@ constexpr Fields kFields[] = {
     {0x6E, {1, 0, 0}, 0, 0},   {0xC4, {1, 0, 0}, 0, 0},    {0x74, {3, 0, 0}, 0, 0},   {0x15, {1, 5, 0}, 0, 0},
 };
 
+void FoldAt(std::vector<uint8_t>& p, size_t at) {
+    if (at + 2 > p.size()) return;
+    int v = kX - 8 + (p[at + 1] & 15);
+    p[at] = uint8_t((p[at] & 0xC0) | ((v >> 8) & 0x3F));
+    p[at + 1] = uint8_t(v);
+}
+
 void Fold(std::vector<uint8_t>& p) {
+    // The object packet's position follows its optional parts.
+    if (p[0] == 0x1A && p.size() >= 9) {
+        size_t at = 9 + ((p[7] & 0x80) ? 1 : 0) + ((p[3] & 0x80) ? 2 : 0);
+        FoldAt(p, at);
+        FoldAt(p, at + 2);
+    }
     for (const Fields& f : kFields) {
         if (f.id != p[0]) continue;
         for (uint8_t at : f.serials) {
@@ -97,12 +110,8 @@ void Fold(std::vector<uint8_t>& p) {
             p[at + 2] = (p[at] & 0x40) ? 0 : 1;
             p[at + 3] &= 0x0F;
         }
-        for (uint8_t at : {f.x, f.y}) {
-            if (!at || at + 2u > p.size()) continue;
-            int v = kX - 8 + (p[at + 1] & 15);
-            p[at] = uint8_t((p[at] & 0xC0) | ((v >> 8) & 0x3F));
-            p[at + 1] = uint8_t(v);
-        }
+        for (uint8_t at : {f.x, f.y})
+            if (at) FoldAt(p, at);
     }
 }
 
