@@ -180,7 +180,7 @@ void SocketClose(SocketHandle s) {
     if (s != kNoSocket) ::close(s);
 }
 
-std::vector<uint32_t> SocketLookupHost(const char* name) {
+std::vector<uint32_t> SocketLookupAllAddresses(const char* name) {
     std::vector<uint32_t> out;
     if (!name || !*name) return out;
     addrinfo hints{};
@@ -188,14 +188,20 @@ std::vector<uint32_t> SocketLookupHost(const char* name) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
     if (::getaddrinfo(name, nullptr, &hints, &res) != 0) return out;
-    for (addrinfo* a = res; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET) continue;
-        uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+    for (addrinfo* a = res; a; a = a->ai_next)
+        if (a->ai_family == AF_INET)
+            out.push_back(ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
+    ::freeaddrinfo(res);
+    return out;
+}
+
+std::vector<uint32_t> SocketLookupHost(const char* name) {
+    std::vector<uint32_t> out;
+    for (uint32_t addr : SocketLookupAllAddresses(name)) {
         bool seen = false;
         for (uint32_t x : out) seen = seen || x == addr;
         if (!seen) out.push_back(addr);
     }
-    ::freeaddrinfo(res);
     return out;
 }
 

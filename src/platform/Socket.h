@@ -75,6 +75,9 @@ void SocketClose(SocketHandle s);
 
 // Host lookup: the IPv4 addresses of a name, host order, in the resolver's order.
 std::vector<uint32_t> SocketLookupHost(const char* name);
+// Every address record of a name, host order, in the resolver's order, repeats kept: the
+// list a caller rotates through, where a name listed twice takes two turns.
+std::vector<uint32_t> SocketLookupAllAddresses(const char* name);
 // This host's address: the first address of the host's own name, 0 when unknown.
 uint32_t SocketLocalAddress();
 
