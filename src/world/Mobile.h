@@ -57,6 +57,7 @@ public:
     ObjLink mobileLink;
     CDynamicObj* equipment[kLayers] = {};
     int32_t stepFramesLeft = 0;
+    int32_t stepFrames = 1;  // frames per tile of the step under way
     int32_t frameCounter = 0;
     int32_t running = 0;
     uint8_t standing = 1;

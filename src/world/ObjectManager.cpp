@@ -15,6 +15,7 @@
 #include "data/TileData.h"
 #include "net/ClientRequests.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "world/DrawTable.h"
 #include "world/WorldMap.h"
@@ -23,8 +24,75 @@ namespace {
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-// Ticks a queued step takes: walking and running (the movement code's step intervals).
-constexpr int kWalkFrames = 4, kRunFrames = 2;
+// Screen displacement of one step in each direction, in 22-pixel units (x, y).
+constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
+
+// The drawn position lags behind the cell by the frames still to go of the step.
+void SetStepOffset(CMobile* m) {
+    int n = std::max(1, int(m->stepFrames)), f = m->stepFramesLeft, d = m->Direction();
+    m->drawnOffsetX = 22 * kStepPixels[d][0] * f / n;
+    m->drawnOffsetY = 22 * kStepPixels[d][1] * f / n;
+}
+
+// Frames a step of this mobile takes: the body's walking or running value, half of it while
+// mounted, more for a fall.
+int FramesPerTile(CMobile* m) {
+    int walk = 4, run = 2;
+    GetWorldHooks().StepValues(m->graphic, &walk, &run);
+    int n;
+    if (m->mounted)
+        n = (m->running ? run : walk) / 2;
+    else if (m->jumping && m->drop > 0)
+        n = walk + (m->drop / 11) * 2;
+    else
+        n = m->running ? run : walk;
+    static bool reported = false;
+    if (n <= 0) {
+        if (!reported) platform::GetDialogs().MessageBox("MovesPerTile()==0", "UpdateMovement:", platform::BoxIcon::None);
+        reported = true;
+        n = 1;
+    }
+    return n;
+}
+
+// One tick of a mobile that is not the player: the step under way counts down, then the
+// next queued move is taken.
+void StepOtherMobile(CMobile* m, uint32_t now) {
+    bool placed = m->inDrawTable;
+    if (m->stepFramesLeft > 0) {
+        // The drawn position and, at the end, the cell change: out of the table first.
+        m->RemoveFromDrawList();
+        --m->stepFramesLeft;
+        SetStepOffset(m);
+        if (placed) m->AddToDrawList();
+    }
+    if (m->stepFramesLeft == 0 && m->queuedMoves > 0) {
+        QueuedMove mv = m->moveQueue[0];
+        std::copy(m->moveQueue + 1, m->moveQueue + m->queuedMoves, m->moveQueue);
+        --m->queuedMoves;
+        int dx = std::abs(mv.x - m->x), dy = std::abs(mv.y - m->y);
+        bool adjacent = dx < 2 && dy < 2 && (dx || dy);
+        int drop = m->z - mv.z;
+        m->RemoveFromDrawList();
+        m->jumping = std::abs(drop) > 21;
+        m->drop = drop;
+        m->running = mv.direction & 0x80;
+        m->lightId = mv.direction & 7;
+        m->graphic = m->drawGraphic = mv.body;
+        m->serverFlags = mv.flags;
+        m->x = mv.x;
+        m->y = mv.y;
+        m->z = mv.z;
+        m->standing = 0;
+        m->stepFrames = adjacent ? FramesPerTile(m) : 1;
+        m->stepFramesLeft = adjacent ? m->stepFrames - 1 : 0;
+        SetStepOffset(m);
+        if (placed) m->AddToDrawList();
+    }
+    if (m->stepFramesLeft == 0 && m->queuedMoves == 0 &&
+        (uint32_t(now - uint32_t(m->lastUpdate)) > 2000 || m->graphic == 80 || m->graphic == 81))
+        m->standing = 1;
+}
 
 void EmptyList(ObjList& list) {
     // Members are owned elsewhere; only the list forgets them.
@@ -326,6 +394,7 @@ void CObjectManager::UpdateMovement() {
     }
     // 3. Other mobiles walk their queued moves; dying mobiles go when their time is up.
     std::vector<CMobile*> dead;
+    const uint32_t now = Now();
     for (CObj* o = mobileList.head; o; o = mobileList.Next(o)) {
         auto* m = static_cast<CMobile*>(o);
         if (!ZN_VALID_OBJECT(m)) {
@@ -339,44 +408,7 @@ void CObjectManager::UpdateMovement() {
             if (--m->dying == 0) dead.push_back(m);
             continue;
         }
-        if (m->stepFramesLeft > 1) {
-            --m->stepFramesLeft;
-            continue;
-        }
-        if (m->stepFramesLeft == 1) {
-            // The step ends: the mobile leaves the neighbouring cell it was drawn in while
-            // stepping, so it must come out of the table before the counter changes.
-            bool placed = m->inDrawTable;
-            m->RemoveFromDrawList();
-            m->stepFramesLeft = 0;
-            m->drawnOffsetX = m->drawnOffsetY = 0;
-            if (placed) m->AddToDrawList();
-            continue;
-        }
-        if (m->queuedMoves == 0) {
-            m->standing = 1;
-            continue;
-        }
-        QueuedMove mv = m->moveQueue[0];
-        std::copy(m->moveQueue + 1, m->moveQueue + m->queuedMoves, m->moveQueue);
-        --m->queuedMoves;
-        int dx = std::abs(mv.x - m->x), dy = std::abs(mv.y - m->y);
-        bool adjacent = dx < 2 && dy < 2 && (dx || dy);
-        int drop = m->z - mv.z;
-        m->jumping = std::abs(drop) > 21;
-        m->drop = drop;
-        bool placed = m->inDrawTable;
-        m->RemoveFromDrawList();
-        m->running = mv.direction & 0x80;
-        m->lightId = mv.direction & 7;
-        m->graphic = m->drawGraphic = mv.body;
-        m->serverFlags = mv.flags;
-        m->x = mv.x;
-        m->y = mv.y;
-        m->z = mv.z;
-        m->standing = 0;
-        m->stepFramesLeft = adjacent ? (m->running ? kRunFrames : kWalkFrames) - 1 : 0;
-        if (placed) m->AddToDrawList();
+        StepOtherMobile(m, now);
     }
     for (CMobile* m : dead) {
         uint32_t serial = m->serial;

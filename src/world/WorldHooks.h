@@ -62,6 +62,9 @@ public:
     // The mobile the player follows moved more than 3 cells from the view centre: the path
     // code searches a way towards it ("Can't get there (follow)" when there is none).
     virtual void FollowedMobileMoved(CMobile& mobile) {}
+    // The body's step intervals (ticks per tile walking and running) from the animation
+    // information; without it every body walks in 4 and runs in 2.
+    virtual void StepValues(uint16_t body, int* walk, int* run) {}
 };
 
 WorldHooks& GetWorldHooks();

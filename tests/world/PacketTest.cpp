@@ -314,7 +314,12 @@ TEST_F(MoveTest, QueuedMovesAreWalkedByThePerFramePass) {
     EXPECT_EQ(m->x, X + 2);
     CObjectManager::UpdateMovement();
     EXPECT_EQ(m->x, X + 3);
-    EXPECT_GT(m->stepFramesLeft, 0);
+    EXPECT_EQ(m->stepFramesLeft, 3);  // walking: 4 frames a tile, the first one taken now
+    EXPECT_EQ(m->drawnOffsetX, 22 * 3 / 4);  // drawn a quarter of the way from the old cell
+    EXPECT_EQ(m->drawnOffsetY, 22 * 3 / 4);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->stepFramesLeft, 2);
+    EXPECT_EQ(m->drawnOffsetX, 11);
     for (int i = 0; i < 10; ++i) CObjectManager::UpdateMovement();
     EXPECT_EQ(m->x, X + 4);
     EXPECT_EQ(m->running, 0x80);
