@@ -2,10 +2,7 @@
 #include "app/core/Config.h"
 #include "app/core/ConfigOptions.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <strings.h>
-#include <sys/socket.h>
 
 #include <cctype>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "app/core/FileManager.h"
 #include "app/core/SecretStore.h"
 #include "app/core/ZNReport.h"
+#include "platform/Socket.h"
 
 namespace {
 
@@ -389,18 +387,11 @@ bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port)
     std::string host = value.substr(0, comma);
     int p = comma == std::string::npos ? 0 : parseInt(value.substr(comma + 1));
     port = p >= 0 && p <= 65535 ? uint16_t(p) : 0;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+    std::vector<uint32_t> addresses = platform::SocketLookupAllAddresses(host.c_str());
+    if (addresses.empty()) {
         ZNReport::warning("ResolveAddress: cannot resolve '%s'.\n", host.c_str());
         return false;
     }
-    std::vector<uint32_t> addresses;
-    for (addrinfo* item = found; item; item = item->ai_next)
-        addresses.push_back(ntohl(reinterpret_cast<sockaddr_in*>(item->ai_addr)->sin_addr.s_addr));
-    freeaddrinfo(found);
     address = TakeRotatedAddress(addresses);
     return true;
 }
