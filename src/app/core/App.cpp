@@ -1,8 +1,6 @@
 // The application state's start-up, shut-down and game clock.
 #include "app/core/App.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -12,6 +10,7 @@
 #include "app/core/ZNReport.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -78,7 +77,7 @@ void CApp::startup() {
     mapAvailabilityMask = ComputeMapMask([](unsigned n) {
         char file[32];
         std::snprintf(file, sizeof file, "map%u.mul", n);
-        return access((installDirectory + file).c_str(), R_OK) == 0;
+        return platform::IsReadable(installDirectory + file);
     });
     started = true;
 }

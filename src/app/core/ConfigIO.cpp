@@ -1,7 +1,5 @@
 // The configuration reader, the single-directive writers, the per-character paths and the
 // character data file "chardata.mul".
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "app/core/App.h"
@@ -10,6 +8,7 @@
 #include "app/core/FileManager.h"
 #include "app/core/SecretStore.h"
 #include "app/core/ZNReport.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -147,11 +146,10 @@ bool CreateCharacterFolder() {
     for (size_t pos = 0; pos < relative.size();) {
         size_t end = relative.find('/', pos);
         path += relative.substr(pos, end - pos) + "/";
-        mkdir(path.c_str(), 0700);
+        platform::MakeDirectory(path, 0700);
         pos = end + 1;
     }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::IsDirectory(path);
 }
 
 void CApp::LoadCharData() {

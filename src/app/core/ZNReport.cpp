@@ -2,13 +2,12 @@
 // it; every report goes to the debugger output channel instead.
 #include "app/core/ZNReport.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformReport.h"
 #include "platform/Services.h"
@@ -55,12 +54,6 @@ void report(uint8_t flags, const char* caption, const char* format, va_list args
     outputText(caption, format, args);
 }
 
-void makeFolder(const std::string& path) {
-    // Create each missing component; existing ones are left as they are.
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-}
-
 }  // namespace
 
 std::string logFolder() {
@@ -69,7 +62,7 @@ std::string logFolder() {
     else if (const char* env = std::getenv("ZN_LOG_DIR"); env && *env) folder = env;
     else if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) folder = std::string(state) + "/zn";
     else if (const char* home = std::getenv("HOME"); home && *home) folder = std::string(home) + "/.local/state/zn";
-    if (!folder.empty()) makeFolder(folder);
+    if (!folder.empty()) platform::MakeDirectories(folder, 0700);
     return folder;
 }
 
