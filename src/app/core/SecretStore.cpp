@@ -1,19 +1,18 @@
 // Password protection with OpenSSL's AES-256-GCM and a per-user key file.
 #include "app/core/SecretStore.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/core/ZNReport.h"
+#include "platform/FileSystem.h"
 #include "platform/Settings.h"
 
 namespace SecretStore {
@@ -26,15 +25,19 @@ std::string folderOverride;
 std::string cachedFolder;
 std::optional<Key> cachedKey;
 
+// The key file is read only as a regular file of exactly the key's size, never through a
+// symbolic link. A file that cannot be opened at all is not reported here: the caller
+// reports what that means for it.
 bool readKey(const std::string& path, Key& key) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(kKeySize) &&
-              ::read(fd, key.data(), kKeySize) == ssize_t(kKeySize);
-    ::close(fd);
-    if (!ok) ZNReport::error("SecretStore::key: key file '%s' is not a key.\n", path.c_str());
-    return ok;
+    std::vector<uint8_t> bytes;
+    platform::FileResult result = platform::ReadFile(path, kKeySize, bytes);
+    if (result == platform::FileResult::CannotOpen) return false;
+    if (result != platform::FileResult::Ok || bytes.size() != kKeySize) {
+        ZNReport::error("SecretStore::key: key file '%s' is not a key.\n", path.c_str());
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return true;
 }
 
 // The key of this user, created on first use. A key file that exists but is damaged is
@@ -48,28 +51,27 @@ std::optional<Key> loadKey() {
     }
     std::string path = folder + "/secret.key";
     Key key;
-    if (access(path.c_str(), F_OK) == 0) {
+    if (platform::PathExists(path)) {
         if (!readKey(path, key)) return std::nullopt;
     } else {
         if (RAND_bytes(key.data(), int(kKeySize)) != 1) {
             ZNReport::error("SecretStore::key: no random bytes for a key.\n");
             return std::nullopt;
         }
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        std::string_view bytes(reinterpret_cast<const char*>(key.data()), kKeySize);
+        platform::FileResult made = platform::CreateNewFile(path, bytes, true);
+        if (made == platform::FileResult::Exists) {
             // Another process made it first: use that one.
-            if (errno != EEXIST || !readKey(path, key)) {
+            if (!readKey(path, key)) {
                 ZNReport::error("SecretStore::key: cannot create key file '%s'.\n", path.c_str());
                 return std::nullopt;
             }
-        } else {
-            bool ok = ::write(fd, key.data(), kKeySize) == ssize_t(kKeySize) && fsync(fd) == 0;
-            ::close(fd);
-            if (!ok) {
-                unlink(path.c_str());
-                ZNReport::error("SecretStore::key: cannot write key file '%s'.\n", path.c_str());
-                return std::nullopt;
-            }
+        } else if (made == platform::FileResult::CannotOpen) {
+            ZNReport::error("SecretStore::key: cannot create key file '%s'.\n", path.c_str());
+            return std::nullopt;
+        } else if (made != platform::FileResult::Ok) {
+            ZNReport::error("SecretStore::key: cannot write key file '%s'.\n", path.c_str());
+            return std::nullopt;
         }
     }
     cachedFolder = folder;
