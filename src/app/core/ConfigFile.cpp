@@ -1,15 +1,13 @@
 // Whole-file reading and replacing of configuration files.
 #include "app/core/ConfigFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/core/Config.h"
 #include "app/core/FileManager.h"
 #include "app/core/SecretStore.h"
 #include "app/core/ZNReport.h"
+#include "platform/FileSystem.h"
 
 namespace ConfigFile {
 namespace {
@@ -95,22 +93,13 @@ bool HoldsSecret(const std::string& content) {
 
 bool Replace(const std::string& path, const std::string& newContent, const char* who) {
     std::string content = migrateLegacySecrets(newContent);
-    std::string temp = path + ".tmp";
-    FILE* stream = FileManager::openAbsolute(temp, "wb");
-    if (!stream) {
-        ZNReport::error("%s: cannot open '%s'. why? mode is 'wb'.\n", who, temp.c_str());
+    // A file holding a password is private from its first byte; any other keeps its mode.
+    platform::FileResult result = platform::WriteFileAtomically(path, content, HoldsSecret(content));
+    if (result == platform::FileResult::CannotOpen) {
+        ZNReport::error("%s: cannot open '%s'. why? mode is 'wb'.\n", who, (path + ".tmp").c_str());
         return false;
     }
-    // The mode is set before any byte is written, so a password is never readable by others.
-    struct stat old;
-    if (HoldsSecret(content)) fchmod(fileno(stream), 0600);
-    else if (stat(path.c_str(), &old) == 0) fchmod(fileno(stream), old.st_mode & 0777);
-    bool ok = FileManager::write(content.data(), 1, content.size(), stream) == content.size();
-    ok = std::fflush(stream) == 0 && ok;
-    ok = fsync(fileno(stream)) == 0 && ok;
-    FileManager::close(stream);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (result != platform::FileResult::Ok) {
         ZNReport::error("%s: cannot write '%s'; the file is left as it was.\n", who, path.c_str());
         return false;
     }
@@ -120,7 +109,7 @@ bool Replace(const std::string& path, const std::string& newContent, const char*
 bool ReadMain(Text& text, const char* who) {
     if (Read(kMainFile, text)) return true;
     std::string fresh = FileManager::getHDPath() + kMainFile;
-    if (access(fresh.c_str(), F_OK) == 0) {
+    if (platform::PathExists(fresh)) {
         ZNReport::error("%s: cannot open 'zn.cfg'.\n", who);
         return false;
     }
