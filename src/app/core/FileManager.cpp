@@ -1,9 +1,7 @@
 // The file manager: search paths, the case-insensitive lookup and the open-file table.
 #include "app/core/FileManager.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "app/core/App.h"
 #include "app/core/ZNReport.h"
+#include "platform/FileSystem.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -33,16 +32,15 @@ void ensureStarted(const char* where) {
 bool endsWithSeparator(const std::string& path) { return !path.empty() && path.back() == FileManager::pathSeparator; }
 
 int fileSize(FILE* stream) {
-    struct stat st;
-    if (fstat(fileno(stream), &st) != 0 || st.st_size < 0) return 0;
-    return st.st_size > INT_MAX ? INT_MAX : int(st.st_size);
+    platform::FileStatus status = platform::StatusOf(stream);
+    if (!status.exists) return 0;
+    return status.size > uint64_t(INT_MAX) ? INT_MAX : int(status.size);
 }
 
 // fopen on a folder succeeds for reading on this system; a folder is never a file here.
 FILE* openFile(const std::string& path, const char* mode) {
     FILE* stream = std::fopen(path.c_str(), mode);
-    struct stat st;
-    if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stream && platform::StatusOf(stream).isDirectory) {
         std::fclose(stream);
         return nullptr;
     }
@@ -134,26 +132,22 @@ std::optional<std::string> findIgnoringCase(const std::string& base, const std::
             continue;
         }
         std::string exact = current + component;
-        struct stat st;
-        if (stat(exact.c_str(), &st) == 0) {
+        if (platform::PathExists(exact)) {
             current = exact;
         } else {
-            DIR* dir = opendir(current.empty() ? "." : current.c_str());
-            if (!dir) return std::nullopt;
+            std::vector<std::string> names;
+            if (!platform::ListDirectory(current.empty() ? "." : current, names)) return std::nullopt;
             std::string best;
-            while (dirent* item = readdir(dir)) {
-                if (strcasecmp(item->d_name, component.c_str()) == 0 && (best.empty() || best > item->d_name))
-                    best = item->d_name;
-            }
-            closedir(dir);
+            for (auto& item : names)
+                if (strcasecmp(item.c_str(), component.c_str()) == 0 && (best.empty() || best > item)) best = item;
             if (best.empty()) return std::nullopt;
             current += best;
         }
         if (!last) current += FileManager::pathSeparator;
         else break;
     }
-    struct stat st;
-    if (stat(current.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    platform::FileStatus status = platform::StatusOf(current);
+    if (!status.exists || status.isDirectory) return std::nullopt;
     return current;
 }
 
