@@ -258,6 +258,59 @@ const PacketCase kCases[] = {
          EXPECT_EQ(P()->maxMana, 3);
          EXPECT_EQ(P()->stamina, 6);
      }},
+    {"PersonalLightOfThePlayerOnly", {Packet(0x4E).u32(0x999).u8(7)}, Packet(0x4E).u32(kPlayer).u8(5),
+     [](const Env&) { EXPECT_EQ(P()->personalLight, 5); }},
+    {"CharacterAnimationOfAKnownMobile", {Incoming(kMob, X + 1, Y, 0).u32(0)},
+     Packet(0x6E).u32(kMob).u16(12).u16(5).u16(2).u8(1).u8(0).u8(3),
+     [](const Env&) {
+         CMobile* m = CObjectManager::FindMobile(kMob);
+         ASSERT_NE(m, nullptr);
+         EXPECT_EQ(m->action, 12);
+         EXPECT_EQ(m->actionFrames, 5);
+         EXPECT_EQ(m->actionRepeats, 2);
+         EXPECT_EQ(m->actionReverse, 1);
+         EXPECT_EQ(m->actionDelay, 3);
+         EXPECT_EQ(m->frameCounter, 0);
+     }},
+    {"CombatOpponentAndTarget", {Packet(0x2F).u32(0x111).u32(0x222).u8(0), Packet(0x30).u32(0x333)},
+     Packet(0x31),
+     [](const Env&) {
+         EXPECT_EQ(CObjectManager::lastCombatOpponent, 0x222u);
+         EXPECT_EQ(CObjectManager::combatTarget, 0u);
+     }},
+    {"FollowAndStopFollowing", {Packet(0x15).u32(kPlayer).u32(kMob)}, Packet(0x15).u32(0).u32(kMob),
+     [](const Env& e) {
+         EXPECT_FALSE(P()->following);
+         ASSERT_FALSE(e.hooks.texts.empty());
+         EXPECT_EQ(e.hooks.texts.back(), "No longer following.");
+     }},
+    {"GroupRemovedMessage", {}, Packet(0x39).u32(0).u32(1),
+     [](const Env& e) {
+         ASSERT_EQ(e.hooks.texts.size(), 1u);
+         EXPECT_EQ(e.hooks.texts[0], "Removed from group.");
+     }},
+    {"BuyListPricesTheContainersItemsInOrder",
+     {Item(kBoxA, kBox, X, Y), Into(kItemC, kPlain, kBoxA), Into(kBagB, kBag, kBoxA)},
+     Packet(0x74).u32(kBoxA).u8(2).u32(30).u8(5).text("Apple", 5).u32(70).u8(3).text("Bag", 3),
+     [](const Env&) {
+         auto* b = F(kBagB);  // put in last: first in the contents
+         auto* c = F(kItemC);
+         ASSERT_TRUE(b && c);
+         EXPECT_EQ(b->shopPrice, 30u);
+         EXPECT_EQ(b->shopDescription, "Apple");
+         EXPECT_EQ(c->shopPrice, 70u);
+         EXPECT_EQ(c->shopDescription, "Bag");
+     }},
+    {"BuyListTextLongerThanThePacketIsRefused", {Item(kBoxA, kBox, X, Y), Into(kItemC, kPlain, kBoxA)},
+     Packet(0x74).u32(kBoxA).u8(1).u32(30).u8(200).text("Apple", 5),
+     [](const Env&) { EXPECT_EQ(F(kItemC)->shopPrice, 0u); }},
+    {"NameReplyGoesToTheWaitingWindow", {}, Packet(0x98).u32(kMob).text("Gorm", 5),
+     [](const Env& e) { EXPECT_EQ(e.hooks.name, "Gorm"); }},
+    {"DeathScreenLeavesWarMode", {Packet(0x72).u8(1).u8(0).u8(0).u8(0)}, Packet(0x2C).u8(2),
+     [](const Env& e) {
+         EXPECT_EQ(P()->warMode, 0);
+         EXPECT_EQ(e.hooks.deathAction, 2);
+     }},
     {"GlobalLightIsStored", {}, Packet(0x4F).u8(9), [](const Env&) { EXPECT_EQ(CObjectManager::globalLight, 9); }},
     {"WarModeIsTaken", {}, Packet(0x72).u8(1).u8(1).u8(50).u8(60),
      [](const Env&) {
@@ -427,6 +480,26 @@ TEST_F(MoveTest, DragRefusedPutsTheItemBackIntoItsContainer) {
     EXPECT_EQ(hooks_.dragClosed, 1);
     ASSERT_FALSE(hooks_.texts.empty());
     EXPECT_EQ(hooks_.texts.back(), "That is too far away.");
+}
+
+TEST_F(MoveTest, MapCheckIsSwitchedOnByTheServer) {
+    ASSERT_TRUE(MapManager::LoadMapCheckTable("0 00000000000000000000000000000000\n"));
+    send(Packet(0xC6));
+    EXPECT_TRUE(MapManager::MapCheckOn());
+    MapManager::EnableMapCheck(false);
+}
+
+TEST_F(MoveTest, AStackAsksForAnAmountFirst) {
+    send(Packet(0x1A).u32(0x400000B1 | 0x80000000u).u16(kStack).u16(12).u16(uint16_t(X)).u16(uint16_t(Y)).u8(0));
+    CDynamicObj* stack = F(0x400000B1);
+    ASSERT_NE(stack, nullptr);
+    CObjectManager::GetObject(stack, 0);  // the stack window cannot open: a warning, nothing picked up
+    EXPECT_TRUE(logged("Prevented client crash"));
+    EXPECT_EQ(F(0x400000B1), stack);
+    CObjectManager::GetObject(stack, 0);  // it opens: still nothing picked up until an amount comes
+    EXPECT_EQ(hooks_.stackWindows, 2);
+    EXPECT_EQ(F(0x400000B1), stack);
+    EXPECT_FALSE(CObjectManager::drag.active);
 }
 
 TEST_F(MoveTest, DropAcceptedClearsTheDragState) {

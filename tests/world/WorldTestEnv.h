@@ -104,7 +104,8 @@ struct RecordingHooks : WorldHooks {
     std::vector<std::string> texts;
     std::vector<uint32_t> statusChanges;
     std::vector<ObjectLabel> labelsToSave;
-    int restored = 0, dragClosed = 0, fullContainerRedraws = 0;
+    int restored = 0, dragClosed = 0, fullContainerRedraws = 0, deathAction = -1, stackWindows = 0;
+    std::string name;
     void SystemText(const char* text, uint16_t hue) override { texts.push_back(text); }
     void OverheadText(const CObj&, const char* text) override { texts.push_back(text); }
     void StatusChanged(uint32_t serial) override { statusChanges.push_back(serial); }
@@ -112,6 +113,9 @@ struct RecordingHooks : WorldHooks {
     void ContainerChanged(CContainerObj&, bool full) override { fullContainerRedraws += full; }
     void CollectLabels(CObj&, std::vector<ObjectLabel>& out) override { out = labelsToSave; }
     void RestoreLabels(CObj&, const std::vector<ObjectLabel>& labels) override { restored += int(labels.size()); }
+    void NameReply(uint32_t, const std::string& n) override { name = n; }
+    void DeathScreen(int action) override { deathAction = action; }
+    bool OpenStackWindow(CDynamicObj&) override { return ++stackWindows > 1; }
 };
 
 constexpr uint32_t kPlayer = 0x00000100;
