@@ -83,7 +83,7 @@ public:
     // Passes a dying mobile stays before it is released.
     static constexpr int kDeathFrames = 20;
 
-    // Lists of Part objects.
+    // The lists that tie the world objects together; they never own their members.
     static inline ObjList worldList{WorldLinks::World};
     static inline ObjList dynamicList{WorldLinks::Dynamic};
     static inline ObjList mobileList{WorldLinks::Mobile};

@@ -56,7 +56,7 @@ Packet Status(uint32_t serial, int str) {
 }
 
 const PacketCase kCases[] = {
-    {"ObjectInfoWithEveryOptionalPart", {},
+    {"ObjectInfoWithEveryOptionalField", {},
      Packet(0x1A).u32(0x40000060 | 0x80000000).u16(kPlain | 0x8000).u8(3).u16(5).u16(uint16_t(X + 1) | 0x8000)
          .u16(uint16_t(Y) | 0xC000).u8(9).u8(uint8_t(-3)).u16(0x0BB8).u8(0x20),
      [](const Env&) {
