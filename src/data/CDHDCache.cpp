@@ -323,6 +323,7 @@ void CDHDCache::startup() {
     for (auto& f : s.files) f.Close();
     std::fill(std::begin(s.onHD), std::end(s.onHD), false);
     ClearPatches();
+    CDHDCache::RefreshFastPath();
     s.initialised = false;
     if (s.options.instance < 0 || s.options.instance > 1)
         ZNReport::fatal("CDHDCache::startup: currently no support for running >2 god clients.\n");
@@ -348,6 +349,7 @@ bool CDHDCache::Init() {
                     path.c_str());
             }
         }
+        RefreshFastPath();
         return true;
     }
 
@@ -425,6 +427,7 @@ bool CDHDCache::Init() {
             kDataFiles[f].name);
     }
     ZNReport::message("15.\n");
+    RefreshFastPath();
     return true;
 }
 
@@ -441,6 +444,7 @@ void CDHDCache::shutdown() {
     s.scratch.reset();
     for (auto& f : s.files) f.Close();
     ClearPatches();
+    CDHDCache::RefreshFastPath();
     s.initialised = false;
     if (hadScratch) {
         ZNReport::message("CDHDCache::shutdown: removing cache file '%s'\n", s.scratchPath.c_str());
@@ -471,6 +475,23 @@ CDHDCache::HeapStats CDHDCache::heapStats() {
     return st;
 }
 
+void CDHDCache::RefreshFastPath() {
+    State& s = S();
+    for (int f = 0; f < DataFile::Count; ++f) {
+        FastFile& ff = fast_[f];
+        bool patched = false;
+        if (s.options.useVerData)
+            for (int b = 0; b < kPatchBuckets && !patched; ++b) patched = s.patchBuckets[f][b] != -1;
+        bool usable = s.files[f].isOpen() && s.onHD[f] && !patched;
+        int32_t size = s.files[f].size(), recordSize = kDataFiles[f].recordSize;
+        ff.base = s.files[f].base();
+        ff.recordSize = recordSize;
+        ff.indexRecords = usable && recordSize == kIndexRecordSize ? uint32_t(size / recordSize) : 0;
+        ff.contentBytes = usable && recordSize == -1 ? uint64_t(size) : 0;
+        ff.fixedRecords = usable && recordSize > 0 ? uint32_t(size / recordSize) : 0;
+    }
+}
+
 // ---- records ----------------------------------------------------------------------------
 
 namespace {
@@ -498,7 +519,7 @@ const uint8_t* CacheIn(int f, int n) {
 
 }  // namespace
 
-const uint8_t* CDHDCache::GetItem(int f, int n) {
+const uint8_t* CDHDCache::GetItemFull(int f, int n) {
     State& s = S();
     if (!ValidFile(f) || kDataFiles[f].recordSize <= 0 || n < 0) {
         ZNReport::warning("CDHDCache::GetItem: no fixed-size record %d of file %d.\n", n, f);
@@ -527,7 +548,7 @@ const uint8_t* CDHDCache::GetItem(int f, int n) {
     return CacheIn(f, n);
 }
 
-const uint8_t* CDHDCache::GetCacheItem(int i, int c, int n, int32_t* length, int32_t* extra) {
+const uint8_t* CDHDCache::GetCacheItemFull(int i, int c, int n, int32_t* length, int32_t* extra) {
     State& s = S();
     int32_t dummyLength, dummyExtra;
     if (!length) length = &dummyLength;
@@ -665,6 +686,7 @@ bool CDHDCache::AddVersionedItem(int i, int c, int n, int32_t extra, const uint8
     if (!ok) ZNReport::error("CDHDCache::AddVersionedItem: could not write record %d of '%s'.\n", n, contentPath.c_str());
     MapFile(i, indexPath, true);
     MapFile(c, contentPath, true);
+    RefreshFastPath();
     return ok;
 }
 
@@ -679,6 +701,7 @@ void LoadVersionFile() {
     ZNReport::message("LoadVersionFile(): begin.\n");
     if (!s.options.useVerData) return;
     ClearPatches();
+    CDHDCache::RefreshFastPath();
     FILE* probe = FileManager::open("verdata.mul", "rb");
     if (!probe) return;
     FileManager::close(probe);
@@ -687,6 +710,7 @@ void LoadVersionFile() {
     s.verdata.setName(path.c_str());
     if (!s.verdata.Open() && !s.verdata.isOpen()) return;
     LoadVersionImage();
+    CDHDCache::RefreshFastPath();
 }
 
 namespace {
@@ -748,9 +772,12 @@ void CDHDCache::InitInMemory(const std::vector<std::vector<uint8_t>>& files, std
         s.files[f].OpenMemory(size_t(f) < files.size() ? files[size_t(f)] : std::vector<uint8_t>());
         s.onHD[f] = true;
     }
+    RefreshFastPath();
     if (s.options.useVerData && !verdata.empty()) {
         s.verdata.setName("verdata.mul");
         s.verdata.OpenMemory(std::move(verdata));
         LoadVersionImage();
+        CDHDCache::RefreshFastPath();
+    CDHDCache::RefreshFastPath();
     }
 }

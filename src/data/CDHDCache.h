@@ -9,6 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/core/App.h"
+#include "data/ByteReader.h"
+#include "data/DataFiles.h"
+
+// Per file: what the inline record paths need, refreshed whenever a mapping or the patch
+// table changes. A file with any patch record is never on the inline path.
+struct CDHDCacheFastFile {
+    const uint8_t* base = nullptr;
+    uint32_t indexRecords = 0;  // whole index records of an unpatched index file on the HD
+    uint64_t contentBytes = 0;  // size of an unpatched content file on the HD
+    uint32_t fixedRecords = 0;  // whole records of an unpatched fixed-size file on the HD
+    int32_t recordSize = 0;
+};
+
 class CDHDCache {
 public:
     // What the cache needs from the configuration and the file manager.
@@ -38,9 +52,38 @@ public:
     // A record of an index/content pair. Null (and *length 0) for an absent or bad record.
     // The pointer stays valid until the next call into the cache.
     static const uint8_t* GetCacheItem(int indexFile, int contentFile, int record, int32_t* length,
-                                       int32_t* extra = nullptr);
+                                       int32_t* extra = nullptr) {
+        // The common case inline: both files mapped from the HD, no patch of the content
+        // file, a record whose index entry and bytes lie inside the files. Everything else
+        // (and every bad record, so that it is reported) takes the full path.
+        if (unsigned(indexFile) < unsigned(DataFile::Count) && unsigned(contentFile) < unsigned(DataFile::Count)) {
+            const FastFile& fi = fast_[indexFile];
+            const FastFile& fc = fast_[contentFile];
+            if (uint32_t(record) < fi.indexRecords && !CApp::shutdownSequenceStarted) {
+                const uint8_t* rec = fi.base + size_t(record) * kIndexRecordSize;
+                // A negative offset is a huge unsigned one and fails the bound below.
+                uint32_t offset = uint32_t(LoadLE32(rec));
+                int32_t len = LoadLE32(rec + 4);
+                if (len > 0 && uint64_t(offset) + uint32_t(len) <= fc.contentBytes) {
+                    *length = len;
+                    if (extra) *extra = LoadLE32(rec + 8);
+                    return fc.base + offset;
+                }
+            }
+        }
+        return GetCacheItemFull(indexFile, contentFile, record, length, extra);
+    }
+    static const uint8_t* GetCacheItemFull(int indexFile, int contentFile, int record, int32_t* length,
+                                           int32_t* extra);
     // A fixed-size record: a map block of file 0, or an index record of an index file.
-    static const uint8_t* GetItem(int file, int record);
+    static const uint8_t* GetItem(int file, int record) {
+        if (unsigned(file) < unsigned(DataFile::Count)) {
+            const FastFile& f = fast_[file];
+            if (uint32_t(record) < f.fixedRecords) return f.base + size_t(record) * size_t(f.recordSize);
+        }
+        return GetItemFull(file, record);
+    }
+    static const uint8_t* GetItemFull(int file, int record);
     // Drops the cached copy of a record of a CD file.
     static void Evict(int file, int record);
     // Writes a changed record into the files on the HD (staff updates). False when the
@@ -70,6 +113,10 @@ public:
     static HeapStats heapStats();
 
     friend void LoadVersionFile();
+
+    using FastFile = CDHDCacheFastFile;
+    static inline FastFile fast_[DataFile::Count];
+    static void RefreshFastPath();
 };
 
 // Loads "verdata.mul" when "UseVerData" is on.

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -80,10 +81,16 @@ struct State {
     int cx = 0, cy = 0, cz = 0;
     int lastBx = -9999, lastBy = -9999;
     std::array<int, 36> loaded;
+    int loadedAt[36][2] = {};  // block column and row of each loaded entry
     MapWorld* world = nullptr;
     int season = 0;
     // Substituted id per id below 0x4000, for the current season.
     std::vector<uint16_t> landSub, staticSub;
+
+    // The view of the last land pass: after a step of one cell only the new edge cells can
+    // lack land, unless something cleared land since (then the whole view is scanned).
+    bool fullScan = true;
+    int viewX = 0, viewY = 0;
 
     bool checkOn = false;
     bool checkTable = false;
@@ -95,10 +102,8 @@ struct State {
     State() { loaded.fill(-1); }
 };
 
-State& S() {
-    static State* state = new State();
-    return *state;
-}
+State theState;
+inline State& S() { return theState; }
 
 MapWorld& World() {
     static MapWorld none;
@@ -122,8 +127,8 @@ int Mod(int v, int m) {
 bool ReadPlace(int x, int y, int* rx, int* ry) {
     const Geometry& g = S().geo;
     if (x < g.wrapWidth) {
-        *rx = Mod(x, g.wrapWidth);
-        *ry = Mod(y, g.wrapHeight);
+        *rx = x >= 0 ? x : Mod(x, g.wrapWidth);
+        *ry = unsigned(y) < unsigned(g.wrapHeight) ? y : Mod(y, g.wrapHeight);
         return true;
     }
     if (x < g.mapWidth && y >= 0 && y < g.mapHeight) {
@@ -198,41 +203,83 @@ struct CellReader {
     }
 };
 
-LandCell MakeLandCell(int x, int y) {
+constexpr int16_t kNoCell = INT16_MIN;
+
+// The cells of a rectangle of the view read once: a land pass creates cells whose
+// neighbourhoods (x − 1 … x + 2, y − 1 … y + 2) overlap, so each cell is read once per pass
+// rather than up to 21 times.
+struct Strip {
+    static constexpr int kMax = 40 * 40;
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    int16_t z[kMax];  // kNoCell: outside the map
+    uint16_t tile[kMax];
+
+    void Fill(int left, int top, int width, int height) {
+        x0 = left;
+        y0 = top;
+        w = width;
+        h = height;
+        const Geometry& g = S().geo;
+        int bpc = g.mapHeight >> 3;
+        int lastBlock = -1;
+        const uint8_t* bytes = nullptr;
+        for (int j = 0, k = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i, ++k) {
+                int x = x0 + i, y = y0 + j, rx = x, ry = y;
+                if ((unsigned(x) >= unsigned(g.wrapWidth) || unsigned(y) >= unsigned(g.wrapHeight)) &&
+                    !ReadPlace(x, y, &rx, &ry)) {
+                    z[k] = kNoCell;
+                    continue;
+                }
+                int block = (rx >> 3) * bpc + (ry >> 3);
+                if (block != lastBlock) {
+                    lastBlock = block;
+                    bytes = CDHDCache::GetItem(DataFile::Map, block);
+                }
+                if (!bytes) {
+                    z[k] = kNoCell;
+                    continue;
+                }
+                const uint8_t* c = bytes + 4 + 3 * CellIndex(rx, ry);
+                tile[k] = LoadLE16(c);
+                z[k] = int8_t(c[2]);
+            }
+        }
+    }
+    int At(int x, int y) const { return (y - y0) * w + (x - x0); }
+};
+
+// A land object for a cell whose neighbourhood lies inside the strip.
+LandCell MakeLandCell(const Strip& strip, int x, int y) {
     LandCell lc{};
     lc.x = x;
     lc.y = y;
-    Cell cell;
-    int rx, ry;
-    if (!ReadPlace(x, y, &rx, &ry)) {
-        lc.tileId = MapManager::kOutsideLandObjectTile;
+    int k = strip.At(x, y);
+    if (strip.z[k] == kNoCell) {
+        int rx, ry;
+        // Outside both parts of the map, or in a block the map file lacks.
+        lc.tileId = ReadPlace(x, y, &rx, &ry) ? MapManager::kOutsideTile & 0x7FFF : MapManager::kOutsideLandObjectTile;
         return lc;
     }
-    CellReader reader;
-    if (!reader.Read(x, y, &cell)) {
-        // A block the map file lacks: a cell outside the map.
-        lc.tileId = MapManager::kOutsideTile & 0x7FFF;
-        return lc;
-    }
-    lc.tileId = uint16_t(MapManager::SeasonLandTile(cell.tile) & 0x7FFF);
-    static const int kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    int z = strip.z[k];
+    lc.tileId = uint16_t(MapManager::SeasonLandTile(strip.tile[k]) & 0x7FFF);
+    const int corner[4] = {k, k + 1, k + 1 + strip.w, k + strip.w};
     int sum = 0;
     bool cornersEqual = true;
     for (int i = 0; i < 4; ++i) {
-        Cell c;
-        int8_t z = reader.Read(x + kCorner[i][0], y + kCorner[i][1], &c) ? c.z : 0;
-        lc.corners[size_t(i)] = z;
-        sum += z;
-        cornersEqual = cornersEqual && z == cell.z;
+        int cz = strip.z[corner[i]] == kNoCell ? 0 : strip.z[corner[i]];
+        lc.corners[size_t(i)] = int8_t(cz);
+        sum += cz;
+        cornersEqual = cornersEqual && cz == z;
     }
-    lc.z = cell.z;
+    lc.z = z;
     if (TileData::Land(lc.tileId).textureId == 0) return lc;  // always drawn flat
     bool flat = cornersEqual;
-    for (int yy = y - 1; flat && yy <= y + 2; ++yy) {
-        for (int xx = x - 1; xx <= x + 2; ++xx) {
-            Cell c;
-            if (!reader.Read(xx, yy, &c)) goto scanned;  // the scan ends at the map's edge
-            if (c.z != cell.z) {
+    for (int j = -1; flat && j <= 2; ++j) {
+        const int16_t* row = strip.z + k + j * strip.w;
+        for (int i = -1; i <= 2; ++i) {
+            if (row[i] == kNoCell) goto scanned;  // the scan ends at the map's edge
+            if (row[i] != z) {
                 flat = false;
                 break;
             }
@@ -253,19 +300,25 @@ void LoadStatics() {
     MapWorld& world = World();
     world.DeleteStaticsOutside(bx0, by0);
     int bpc = s.geo.mapHeight >> 3, columns = s.geo.mapWidth >> 3;
-    for (int& slot : s.loaded) {
-        if (slot < 0) continue;
-        int bx = slot / bpc, by = slot % bpc;
-        if (bx < bx0 || bx >= bx0 + 6 || by < by0 || by >= by0 + 6) slot = -1;
+    // Which blocks of the new window are already in the world, by their place in it.
+    bool present[6][6] = {};
+    for (size_t i = 0; i < s.loaded.size(); ++i) {
+        if (s.loaded[i] < 0) continue;
+        int bx = s.loadedAt[i][0] - bx0, by = s.loadedAt[i][1] - by0;
+        if (bx < 0 || bx >= 6 || by < 0 || by >= 6) s.loaded[i] = -1;
+        else present[by][bx] = true;
     }
+    size_t freeSlot = 0;
     for (int by = by0; by < by0 + 6; ++by) {
         for (int bx = bx0; bx < bx0 + 6; ++bx) {
-            if (bx < 0 || by < 0 || bx >= columns || by >= bpc) continue;
+            if (bx < 0 || by < 0 || bx >= columns || by >= bpc || present[by - by0][bx - bx0]) continue;
             int block = bx * bpc + by;
-            if (std::find(s.loaded.begin(), s.loaded.end(), block) != s.loaded.end()) continue;
             MapManager::ReadStatics(
                 block, [](void* w, const StaticCell& c) { static_cast<MapWorld*>(w)->CreateStatic(c); }, &world);
-            *std::find(s.loaded.begin(), s.loaded.end(), -1) = block;
+            while (s.loaded[freeSlot] >= 0) ++freeSlot;  // 36 slots for 36 blocks: one is free
+            s.loaded[freeSlot] = block;
+            s.loadedAt[freeSlot][0] = bx;
+            s.loadedAt[freeSlot][1] = by;
         }
     }
     s.lastBx = bx0;
@@ -283,6 +336,7 @@ void MapManager::startup() {
     s.cx = s.cy = s.cz = 0;
     s.lastBx = s.lastBy = -9999;
     s.loaded.fill(-1);
+    s.fullScan = true;
     SetSeason(s.season);
     s.checkOn = false;
     s.checked.assign(kCheckBlocks / 8, 0);
@@ -319,6 +373,7 @@ const std::array<int, 36>& MapManager::LoadedStatics() { return S().loaded; }
 
 void MapManager::Reset() {
     State& s = S();
+    s.fullScan = true;
     s.lastBx = s.lastBy = -9999;
     s.loaded.fill(-1);
     World().ClearLandAndTransient();
@@ -329,6 +384,7 @@ void MapManager::Reset() {
 void MapManager::SetView(int x, int y, int z, int server) {
     State& s = S();
     if (x == -1) return;
+    s.fullScan = true;  // a placement may follow a change that cleared land
     s.cx = x;
     s.cy = y;
     s.cz = z;
@@ -349,7 +405,10 @@ void MapManager::MoveView(int dx, int dy, int z) {
         int shiftY = s.cy >= H ? -H : s.cy < 0 ? H : 0;
         s.cx += shiftX;
         s.cy += shiftY;
-        if (shiftX || shiftY) World().ShiftObjects(shiftX, shiftY);
+        if (shiftX || shiftY) {
+            World().ShiftObjects(shiftX, shiftY);
+            s.fullScan = true;
+        }
     }
     if (!World().PlayerUnplaced()) UpdateView();
 }
@@ -359,9 +418,32 @@ void MapManager::UpdateView() {
     MapWorld& world = World();
     world.FollowWindow(s.cx, s.cy);
     LoadStatics();
-    for (int y = s.cy - kViewRange; y <= s.cy + kViewRange; ++y)
-        for (int x = s.cx - kViewRange; x <= s.cx + kViewRange; ++x)
-            if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(x, y));
+    static Strip strip;
+    const int r = kViewRange;
+    int dx = s.cx - s.viewX, dy = s.cy - s.viewY;
+    if (s.fullScan || std::abs(dx) > 1 || std::abs(dy) > 1) {
+        strip.Fill(s.cx - r - 1, s.cy - r - 1, 2 * r + 4, 2 * r + 4);
+        for (int y = s.cy - r; y <= s.cy + r; ++y)
+            for (int x = s.cx - r; x <= s.cx + r; ++x)
+                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
+    } else {
+        // A step of one cell: only the column and row that entered the view can lack land.
+        if (dx) {
+            int x = s.cx + dx * r;
+            strip.Fill(x - 1, s.cy - r - 1, 4, 2 * r + 4);
+            for (int y = s.cy - r; y <= s.cy + r; ++y)
+                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
+        }
+        if (dy) {
+            int y = s.cy + dy * r;
+            strip.Fill(s.cx - r - 1, y - 1, 2 * r + 4, 4);
+            for (int x = s.cx - r; x <= s.cx + r; ++x)
+                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
+        }
+    }
+    s.fullScan = false;
+    s.viewX = s.cx;
+    s.viewY = s.cy;
     int landZ = 0;
     if (!world.LandZ(s.cx, s.cy, &landZ)) landZ = 0;
     world.UpdateTerrainCut(s.cz, landZ);
