@@ -18,20 +18,6 @@
 #include "world/ObjectManager.h"
 #include "world/WorldPackets.h"
 
-// The fuzz targets are linked with the data, network and language libraries only, so the
-// world model's sources are compiled into this target directly. If the world library is
-// linked as well, none of its members is pulled in: every symbol is already defined here.
-#include "world/DrawHost.cpp"
-#include "world/DrawItem.cpp"
-#include "world/DrawTable.cpp"
-#include "world/Mobile.cpp"
-#include "world/Obj.cpp"
-#include "world/ObjectManager.cpp"
-#include "world/ObjectPool.cpp"
-#include "world/WorldLists.cpp"
-#include "world/WorldMap.cpp"
-#include "world/WorldPackets.cpp"
-
 namespace {
 
 struct QuietDialogs final : platform::Dialogs {
