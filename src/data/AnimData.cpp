@@ -55,6 +55,8 @@ const AnimDataEntry& Get(int tileId) {
     return tileId >= 0 && tileId < kEntries ? table[tileId] : kEmpty;
 }
 
+AnimDataEntry* GetMutable(int tileId) { return tileId >= 0 && tileId < kEntries ? &table[tileId] : nullptr; }
+
 int FrameOffset(const AnimDataEntry& entry, int frame) {
     if (entry.frameCount == 0 || frame < 0) return 0;
     return entry.frames[frame % entry.frameCount];

@@ -30,6 +30,8 @@ void LoadFile();
 bool ApplyPatch(int group, const uint8_t* data, size_t size);
 
 const AnimDataEntry& Get(int tileId);  // tile ids outside the table give an empty entry
+// The entry whose frame counter the animation pass advances; null outside the table.
+AnimDataEntry* GetMutable(int tileId);
 // The frame offset for a frame counter; an entry with no frames gives 0.
 int FrameOffset(const AnimDataEntry& entry, int frame);
 

@@ -340,6 +340,8 @@ void MapManager::startup() {
     SetSeason(s.season);
     s.checkOn = false;
     s.checked.assign(kCheckBlocks / 8, 0);
+    // The check table ships beside the map; without it the check stays off.
+    if (FileManager::isStarted()) LoadMapCheckFile();
 }
 
 void MapManager::shutdown() {
