@@ -23,6 +23,7 @@ function(zn_test name dir)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZN_BINARY_DIR="${PROJECT_BINARY_DIR}" ZN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(_props ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

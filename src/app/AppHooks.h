@@ -39,4 +39,6 @@ public:
     virtual void SaveDesktop() {}
     // The drawing surface needs to be presented whole again.
     virtual void ResumeDisplay() {}
+    // Saves a picture of the window (Print Screen).
+    virtual void Screenshot() {}
 };

@@ -5,6 +5,7 @@
 
 #include "app/core/Config.h"
 #include "app/core/ZNReport.h"
+#include "data/MapManager.h"
 #include "lang/LanguageManager.h"
 #include "net/ClientRequests.h"
 #include "net/ClientSock.h"
@@ -14,26 +15,47 @@
 #include "net/login/AutoLoginWindows.h"
 #include "net/login/LoginSession.h"
 #include "net/login/RecordingLoginWindows.h"
+#include "platform/FileSystem.h"
 #include "platform/FramePresenter.h"
+#include "platform/Screenshot.h"
+#include "render/GraphicManager.h"
+#include "world/ObjectManager.h"
 #include "platform/Services.h"
 
 ClientHooks::ClientHooks(platform::Window& window) : window_(window) {}
 
 ClientHooks::~ClientHooks() { ReleaseNetwork(); }
 
-void ClientHooks::DrawFrame() {
-    auto size = window_.GetClientSize();
-    if (size.width <= 0 || size.height <= 0) return;
-    auto& presenter = platform::GetFramePresenter();
-    auto format = Config::use565 ? platform::PixelFormat::RGB565 : platform::PixelFormat::RGB555;
-    if (size.width != width_ || size.height != height_ || !presenter.IsConfigured()) {
-        width_ = size.width;
-        height_ = size.height;
-        frame_.assign(size_t(width_) * size_t(height_), 0);
-        if (!presenter.Configure(width_, height_, format)) return;
+void ClientHooks::DrawFrame() { ::DrawFrame(); }
+
+void ClientHooks::ResumeDisplay() { OnRenderTargetReset(); }
+
+void ClientHooks::LayoutGameArea(int width, int height) {
+    SetScreenSize(width, height);
+    RecreateFrameBuffer();
+}
+
+void ClientHooks::ObjectMovement() { CObjectManager::UpdateMovement(); }
+
+void ClientHooks::ExpireObjectLabels() { CObjectManager::ExpireObjectLabels(); }
+
+void ClientHooks::Screenshot() {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    if (!platform::GetFramePresenter().ReadOutput(argb, width, height)) {
+        ZNReport::warning("ClientHooks::Screenshot: the shown picture cannot be read.\n");
+        return;
     }
-    platform::FrameView view{frame_.data(), width_, height_, width_, 0};
-    presenter.Present(view, nullptr, 0);
+    std::string folder = ZNReport::logFolder();
+    for (int n = 0; n < 10000; ++n) {
+        std::string path = (folder.empty() ? std::string() : folder + "/") + "ZNShot" + std::to_string(n) + ".png";
+        if (platform::PathExists(path)) continue;
+        if (platform::SavePng(path, argb, width, height))
+            ZNReport::message("ClientHooks::Screenshot: saved '%s'.\n", path.c_str());
+        else
+            ZNReport::warning("ClientHooks::Screenshot: cannot write '%s'.\n", path.c_str());
+        return;
+    }
 }
 
 void ClientHooks::CreateNetInfo() { netInfo_ = std::make_unique<CNetInfo>(); }
@@ -62,7 +84,10 @@ void ClientHooks::StartLogin() {
     session_ = std::make_unique<CLoginSession>(*windows_);
     const std::string& language = LanguageManager::getUserLanguageCodeString();
     if (language.size() == 3) session_->languageCode = language;
+    session_->placePlayer = CObjectManager::PlacePlayer;
     session_->resetWorld = [this] {
+        CObjectManager::ClearWorld();
+        MapManager::Reset();
         // The secondary socket starts again with the session.
         CreateMessengerSocket();
     };

@@ -15,13 +15,17 @@ class CLoginSession;
 class LoginWindows;
 class AutoLoginWindows;
 
-// Until the display device draws the world, the frame is cleared and presented as it is.
 class ClientHooks : public AppHooks {
 public:
     explicit ClientHooks(platform::Window& window);
     ~ClientHooks() override;
     void DrawFrame() override;
-    void ResumeDisplay() override { width_ = height_ = 0; }
+    void ResumeDisplay() override;
+    void LayoutGameArea(int width, int height) override;
+    void ObjectMovement() override;
+    void ExpireObjectLabels() override;
+    // Writes "ZNShot<n>.png" into the report log's folder.
+    void Screenshot() override;
 
     // The network objects, created at their start-up steps.
     void CreateNetInfo();          // the sockets library
@@ -43,8 +47,6 @@ public:
 
 private:
     platform::Window& window_;
-    std::vector<uint16_t> frame_;
-    int width_ = 0, height_ = 0;
 
     std::unique_ptr<CNetInfo> netInfo_;
     std::unique_ptr<CGMSSock> messenger_;

@@ -13,6 +13,7 @@
 #include "platform/VirtualKeys.h"
 
 std::atomic<bool> MainLoop::quitRequested{false};
+std::atomic<bool> MainLoop::screenshotRequested{false};
 
 namespace {
 
@@ -95,6 +96,7 @@ bool MainLoop::Pass() {
         HandleCommand(Command::CloseMainWindow);
     }
     if (quitting_) return false;
+    if (screenshotRequested.exchange(false)) hooks_.Screenshot();
 
     bool connected = socketPass && socketPass();
     hooks_.SoundStep();
@@ -199,6 +201,10 @@ void MainLoop::KeyDown(const platform::WindowEvent& event) {
         return;
     }
     if (event.vk == platform::vk::Menu || event.vk == platform::vk::LMenu || event.vk == platform::vk::RMenu) return;
+    if (event.vk == platform::vk::Snapshot) {
+        hooks_.Screenshot();
+        return;
+    }
     if (hooks_.GumpHasKeyboardFocus()) {
         // An edit field takes the navigation keys as codes offset into a private range.
         uint16_t key = event.vk;

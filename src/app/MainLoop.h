@@ -61,8 +61,9 @@ public:
     // Waits up to the given milliseconds for socket input; used while connections are open.
     std::function<void(uint32_t)> socketWait;
 
-    // Set from a signal handler: quit at the next pass.
+    // Set from signal handlers: quit, or take a screenshot, at the next pass.
     static std::atomic<bool> quitRequested;
+    static std::atomic<bool> screenshotRequested;
 
     Ticker& ticker() { return ticker_; }
     bool quitting() const { return quitting_; }

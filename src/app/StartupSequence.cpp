@@ -7,6 +7,15 @@
 #include "app/core/MemoryManager.h"
 #include "app/core/StartupLists.h"
 #include "app/core/ZNReport.h"
+#include "data/AnimData.h"
+#include "data/CDHDCache.h"
+#include "data/MapManager.h"
+#include "net/PacketManager.h"
+#include "render/DefFiles.h"
+#include "render/DrawList.h"
+#include "render/GraphicManager.h"
+#include "render/HueManager.h"
+#include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Services.h"
@@ -42,18 +51,38 @@ Outcome StartManagers(StopStack& stops) {
     MemoryManager::startup();
     stops.Push("MemoryManager", [] { MemoryManager::shutdown(); });
 
+    // The remapping files are read through the file manager, so they follow its start.
     FileManager::startup();
     stops.Push("FileManager", [] { FileManager::shutdown(); });
+    LoadDefFiles();
+    stops.Push("definition files", [] { FreeDefFiles(); });
 
-    // Managers of the later subsystems take their places here, in this order: mouse,
-    // graphics, draw list, text, map, skip-draw, version, hues, fonts, objects, gumps,
-    // packets, then the data cache.
+    // Not yet here: the mouse manager.
+    GraphicManager::startup();
+    stops.Push("GraphicManager", [] { GraphicManager::shutdown(); });
+    DrawManager::startup();
+    // Not yet here: the text manager.
+    MapManager::startup();
+    // Not yet here: the skip-draw handler and the version manager.
+    HueManager::startup();
+    // Not yet here: the font manager.
+    CObjectManager::startup();
+    stops.Push("CObjectManager", [] { CObjectManager::shutdown(); });
+    // Not yet here: the gump manager.
+    PacketManager::startup();
+    stops.Push("PacketManager", [] { PacketManager::shutdown(); });
+    CObjectManager::RegisterPackets();
+    ZNReport::message("CWinApp::startup(): begin.\n");
+
+    CDHDCache::startup();
+    stops.Push("CDHDCache", [] { CDHDCache::shutdown(); });
 
     CApp::startup();
     stops.Push("CApp", [] { CApp::shutdown(); });
 
-    // Then music, sound, paths, multis, regions, weather, animation data, light and the body
-    // class table.
+    // Not yet here: music, sound, paths, multis, regions and weather.
+    AnimData::LoadFile();
+    // Not yet here: light.
 
     if (!locks.Acquire(kClientLock))
         return Refuse("Another instance of ZN is already running.", "ERROR", platform::BoxIcon::Error, 1);
@@ -69,6 +98,11 @@ Outcome StartManagers(StopStack& stops) {
 
     StartupLists::LoadObsceneAndIgnore();
     return {};
+}
+
+void OpenDataFiles() {
+    CDHDCache::Init();
+    LoadVersionFile();
 }
 
 }  // namespace Startup

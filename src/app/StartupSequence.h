@@ -15,6 +15,10 @@ struct Outcome {
 // colour-depth checks. On a failed check the caller runs the stops and exits with the code.
 Outcome StartManagers(StopStack& stops);
 
+// Opens the data cache's files and applies the version patches, after the window-size
+// rules and before the player object.
+void OpenDataFiles();
+
 // The desktop colour depth the checks read; the window service supplies it.
 void SetDesktopBitsPerPixel(int bits);
 

@@ -16,6 +16,7 @@
 #include "app/core/App.h"
 #include "app/core/Config.h"
 #include "app/core/ZNReport.h"
+#include "lang/LanguageManager.h"
 #include "platform/Clock.h"
 #include "platform/FramePresenter.h"
 #include "platform/InstanceLock.h"
@@ -23,6 +24,7 @@
 #include "platform/Timers.h"
 #include "platform/Video.h"
 #include "platform/Window.h"
+#include "render/GraphicManager.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ constexpr uint32_t kCursorTimerMs = 25;
 std::atomic<platform::TimerId> cursorTimer{0};
 
 void RequestQuit(int) { MainLoop::quitRequested = true; }
+void RequestScreenshot(int) { MainLoop::screenshotRequested = true; }
 
 std::string WindowTitle() {
     if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
@@ -78,6 +81,7 @@ void KillCursorTimer() {
 int ZnMain() {
     std::signal(SIGTERM, RequestQuit);
     std::signal(SIGINT, RequestQuit);
+    std::signal(SIGUSR1, RequestScreenshot);
 
     StopStack stops;
     platform::Window& window = platform::GetWindow();
@@ -93,6 +97,8 @@ int ZnMain() {
     stops.Push("cursor timer", [] { KillCursorTimer(); });
 
     ApplyScreenSizeRules(window.GetScreenSize());
+    Startup::OpenDataFiles();
+    CApp::LoadPlayerFile();
 
     // The main window: 640 by 480 or the screen, whichever is smaller.
     auto screen = window.GetScreenSize();
@@ -107,13 +113,17 @@ int ZnMain() {
     platform::GetInstanceLocks().Acquire(kWindowTitle);
     stops.Push("window class", [] { platform::GetInstanceLocks().Release(kWindowTitle); });
 
+    ApplyGamePlayWindowSize();
+    auto client = window.GetClientSize();
     ClientHooks hooks(window);
+    hooks.LayoutGameArea(client.width, client.height);
     MainLoop loop(window, hooks);
     StartCursorTimer(window, hooks);
     window.Show();
     if (Config::FullScreen) window.PostCommand(Command::FullScreenToggle);
 
     hooks.CreateNetInfo();
+    LanguageManager::startup();
     ZNReport::message("WinMain: there is no intro movie to play.\n");
     if (Config::ClientFirstLaunch) {
         Config::ClientFirstLaunch = false;
@@ -130,6 +140,7 @@ int ZnMain() {
     int code = loop.Run();
 
     ZNReport::message("WinMain: main program loop ended with code %d.\n", code);
+    LanguageManager::shutdown();
     KillCursorTimer();
     hooks.ReleaseNetwork();
     window.Destroy();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "support/ZnProcess.h"
 #include "app/core/App.h"
 #include "app/core/FileManager.h"
 
@@ -12,21 +13,27 @@ namespace {
 
 TEST(StartupSequence, StopsRunInExactlyTheReverseOrder) {
     TempInstall install;
-    install.Write("map0.mul", "x");
+    ASSERT_TRUE(zntest::MakeDataSet(install.folder));
     Startup::SetDesktopBitsPerPixel(32);
     StopStack stops;
     Startup::Outcome outcome = Startup::StartManagers(stops);
     ASSERT_TRUE(outcome.proceed);
     EXPECT_EQ(stops.Names(),
-              (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "CApp", "instance mapping"}));
+              (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "definition files",
+                                        "GraphicManager", "CObjectManager", "PacketManager", "CDHDCache", "CApp",
+                                        "instance mapping"}));
     EXPECT_TRUE(CApp::started);
     EXPECT_EQ(CApp::installDirectory, install.folder + "/");
     EXPECT_EQ(CApp::mapAvailabilityMask, 3u);
 
     int memoryStart = install.TraceIndex("MemoryManager::start\n");
     int filesStart = install.TraceIndex("FileManager::startup: starting...");
+    int objectsStart = install.TraceIndex("CObjectManager::startup: begin.");
+    int winApp = install.TraceIndex("CWinApp::startup(): begin.");
     ASSERT_LT(install.TraceIndex("reached winmain!"), memoryStart);
     ASSERT_LT(memoryStart, filesStart);
+    ASSERT_LT(filesStart, objectsStart);
+    ASSERT_LT(objectsStart, winApp);
 
     stops.RunAll();
     int appStop = install.TraceIndex("CApp::shutdown: begin.");
@@ -58,6 +65,7 @@ TEST(StartupSequence, RefusesASecondInstanceThePatcherAndFewColours) {
     };
     for (const auto& c : cases) {
         TempInstall install;
+        ASSERT_TRUE(zntest::MakeDataSet(install.folder));
         if (*c.heldElsewhere) install.locks.elsewhere.insert(c.heldElsewhere);
         Startup::SetDesktopBitsPerPixel(c.bits);
         StopStack stops;

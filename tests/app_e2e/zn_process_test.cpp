@@ -15,74 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/ZnProcess.h"
+
 namespace {
 
-const std::string kZn = std::string(ZN_BINARY_DIR) + "/src/app/zn";
-
-class ZnProcess {
-public:
-    ZnProcess(const std::string& folder, const std::string& name) : log_(folder + "/" + name + ".out") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ZN_TRACE", "1", 1);
-            setenv("ZN_EXEPATH", (folder + "/zn").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-            setenv("ZN_LOG_DIR", (folder + "/log").c_str(), 1);
-            execl(kZn.c_str(), kZn.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    ~ZnProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Output() const {
-        std::ifstream in(log_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool WaitForOutput(const std::string& text, int ms = 10000) const {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (Output().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // The exit code, or -1 when the process did not end in time.
-    int Wait(int ms = 10000) {
-        for (int waited = 0; waited < ms; waited += 10) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    void Signal(int sig) { kill(pid_, sig); }
-
-private:
-    std::string log_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
+using zntest::ZnProcess;
 
 class ZnProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/zn-e2e-XXXXXX";
         folder_ = mkdtemp(tmpl);
-        std::ofstream(folder_ + "/zn.cfg") << "ClientLogin=5\r\n";
+        ASSERT_TRUE(zntest::MakeDataSet(folder_ + "/data"));
     }
     void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
     std::string folder_;

@@ -14,16 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/ZnProcess.h"
+
 namespace zntest {
 
 inline const std::string kShard = std::string(ZN_BINARY_DIR) + "/tools/shard/zn-shard";
-
-inline std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs a program to its end; returns its exit code (-1 when it could not run).
 inline int RunToEnd(const std::vector<std::string>& args) {

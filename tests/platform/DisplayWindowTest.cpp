@@ -2,7 +2,6 @@
 // for full screen to take effect); skipped when DISPLAY is not set. It opens the window, presents a test card windowed and in full screen, checks
 // the pixels read back from the screen, and saves both pictures as PNG files in the build
 // folder for a person to look at.
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -12,20 +11,12 @@
 #include "platform/FramePresenter.h"
 #include "platform/SdlVideo.h"
 #include "platform/Video.h"
+#include "platform/Screenshot.h"
 #include "platform/Window.h"
 #include "TestEnv.h"
 
 namespace platform {
 namespace {
-
-bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int width, int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words in little-endian memory
-    return png_image_write_to_file(&image, path.c_str(), 0, argb.data(), width * 4, nullptr) != 0;
-}
 
 // Eight vertical colour bars over a grey ramp, in 5-5-5.
 std::vector<uint16_t> TestCard(int width, int height) {
