@@ -13,6 +13,7 @@
 #include "app/MainLoop.h"
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
+#include "app/WorldView.h"
 #include "app/core/App.h"
 #include "app/core/Config.h"
 #include "app/core/ZNReport.h"
@@ -115,6 +116,8 @@ int ZnMain() {
 
     ApplyGamePlayWindowSize();
     auto client = window.GetClientSize();
+    ClientWorldHooks worldHooks;
+    SetWorldHooks(&worldHooks);
     ClientHooks hooks(window);
     hooks.LayoutGameArea(client.width, client.height);
     MainLoop loop(window, hooks);
@@ -145,6 +148,7 @@ int ZnMain() {
     hooks.ReleaseNetwork();
     window.Destroy();
     stops.RunAll();
+    SetWorldHooks(nullptr);
     platform::StopVideo();
     return code;
 }

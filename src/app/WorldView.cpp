@@ -1,0 +1,33 @@
+// The view that follows the player.
+#include "app/WorldView.h"
+
+#include "data/MapManager.h"
+#include "render/DirtyRects.h"
+#include "render/DrawList.h"
+#include "render/GraphicManager.h"
+#include "world/Mobile.h"
+#include "world/ObjectManager.h"
+
+void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
+
+void FollowPlayer(bool fullRedraw) {
+    CPlayerMobile* player = CObjectManager::player;
+    if (!player) return;
+    // The foot point of a mobile in world-screen pixels: column key c = x - y + E and
+    // diagonal sum s = x + y, with E the width of the map.
+    int c = player->x - player->y + MapManager::mapWidth();
+    int s = player->x + player->y;
+    int footX = c * 22 - player->drawnOffsetX + 1;
+    int footY = s * 22 - 4 * player->z - player->drawnOffsetY + 20;
+    int cameraX = footX - GameWindowWidth() / 2;
+    int cameraY = footY - (GameWindowHeight() / 2 - 3);
+    int dx = CameraX() - cameraX, dy = CameraY() - cameraY;
+    SetCamera(cameraX, cameraY);
+    if (fullRedraw) {
+        ResetCirclePosition();
+        RedrawAll();
+    } else if (dx || dy) {
+        ScrollView(dx, dy);
+    }
+    UpdateCeiling();
+}

@@ -1,0 +1,13 @@
+// The client's answers to the world model: where the view goes when the server places the
+// player. The walking code will take over the camera for the steps of a walk.
+#pragma once
+#include "world/WorldHooks.h"
+
+class ClientWorldHooks : public WorldHooks {
+public:
+    void PlayerPlaced(bool entered) override;
+};
+
+// Puts the player's foot point at the centre of the game window (its height less 3): a full
+// redraw on entering the world, a scroll of the shown frame otherwise.
+void FollowPlayer(bool fullRedraw);
