@@ -1,11 +1,14 @@
 // The real zn binary, headless with the automatic login windows, against the test shard:
-// it logs in with the remembered account, creates a character, enters the world and quits
-// cleanly on a termination request.
+// it logs in with the remembered account, creates a character, enters the world, draws it
+// (a screenshot shows the land around the player), and quits cleanly on a termination
+// request.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "ShardProcess.h"
+#include "support/Png.h"
 #include "support/ZnProcess.h"
 
 namespace {
@@ -30,6 +33,26 @@ TEST(ZnAutoLoginTest, TheClientEntersTheWorldAndQuitsCleanly) {
         ASSERT_TRUE(zn.WaitForOutput("CLoginSession::LoginComplete: entered the world as 'Demo' on 'Test Shard'."))
             << zn.Output() << shard.Log();
         EXPECT_TRUE(shard.WaitForLog("'demo' enters the world with 'Demo'"));
+
+        // A few frames later the world is on the screen: grass land and more around the
+        // player, nothing left black.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        zn.Signal(SIGUSR1);
+        ASSERT_TRUE(zn.WaitForOutput("ClientHooks::Screenshot: saved")) << zn.Output();
+        std::vector<uint32_t> argb;
+        int width = 0, height = 0;
+        ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", argb, width, height));
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        size_t black = 0;
+        std::set<uint32_t> colours;
+        for (uint32_t p : argb) {
+            if ((p & 0xFFFFFF) == 0) ++black;
+            colours.insert(p & 0xFFFFFF);
+        }
+        EXPECT_LT(black, argb.size() / 100) << "the frame is not drawn";
+        EXPECT_GT(colours.size(), 16u);
+
         zn.Signal(SIGTERM);
         EXPECT_EQ(zn.Wait(), 0) << zn.Output();
         EXPECT_TRUE(shard.WaitForLog("conn 1: dropped")) << shard.Log().substr(shard.Log().size() > 600 ? shard.Log().size() - 600 : 0);
