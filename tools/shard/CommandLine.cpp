@@ -36,6 +36,8 @@ std::string UsageText() {
            "  --log FILE|stderr       where the log goes (default stderr)\n"
            "  --idle-timeout SECONDS  drop a silent client after this long (default 180)\n"
            "  --linger SECONDS        keep a character in the world after its client left (default 0)\n"
+           "  --world FILE            scenario of the world around the player (default: the built-in one)\n"
+           "  --world-tick-ms N       milliseconds between two steps of the world (default 1000)\n"
            "  --create-account NAME PASSWORD  add an account (or set its password) and exit;\n"
            "                          PASSWORD \"-\" reads it from standard input\n"
            "  --block-account NAME    block an account and exit\n";
@@ -104,6 +106,15 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         } else if (opt == "--linger") {
             if (!number(86400, n)) return false;
             out.settings.lingerMs = n * 1000;
+        } else if (opt == "--world") {
+            if (!value(out.worldPath)) return false;
+        } else if (opt == "--world-tick-ms") {
+            if (!number(3600000, n)) return false;
+            if (n == 0) {
+                error = "--world-tick-ms must be at least 1";
+                return false;
+            }
+            out.settings.worldTickMs = n;
         } else if (opt == "--create-account") {
             if (!value(out.accountName) || !value(out.accountPassword)) return false;
             out.createAccount = true;

@@ -12,6 +12,7 @@ struct CommandLine {
     std::string accountsPath;  // empty: "accounts.cfg" in the data folder, else in the current folder
     std::string dataDir;
     std::string logPath;       // empty or "stderr": standard error
+    std::string worldPath;     // empty: the built-in world (world.txt)
     // One-shot commands that change the account file and exit.
     bool createAccount = false;
     std::string accountName, accountPassword;  // password "-" is read from standard input

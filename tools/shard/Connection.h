@@ -68,6 +68,8 @@ public:
     std::string account;      // canonical name once the account is accepted
     int slot = -1;            // character slot in play
     uint32_t versionCheck = 0; // value of the version request sent at world entry
+    int worldTick = 0;         // ticks of the scenario played since the world entry
+    uint64_t nextWorldTickMs = 0;
 
 private:
     int fd_;

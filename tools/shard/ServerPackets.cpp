@@ -94,3 +94,89 @@ Bytes TipPacket(uint8_t kind, uint32_t number, std::string_view text) {
 Bytes PingReply(uint8_t value) { return PacketWriter(0x73).Put8(value).Finish(); }
 
 }  // namespace shard
+
+namespace shard {
+
+Bytes ObjectInfo(const ScenarioGroundItem& item) {
+    PacketWriter w(0x1A);
+    bool amount = item.amount != 1;
+    w.Put32(item.serial | (amount ? 0x80000000u : 0));
+    w.Put16(item.graphic);
+    if (amount) w.Put16(item.amount);
+    w.Put16(static_cast<uint16_t>(item.x));
+    w.Put16(static_cast<uint16_t>(item.y | (item.hue ? 0x8000 : 0)));
+    w.Put8(static_cast<uint8_t>(static_cast<int8_t>(item.z)));
+    if (item.hue) w.Put16(item.hue);
+    return w.Finish();
+}
+
+Bytes DeleteObject(uint32_t serial) { return PacketWriter(0x1D).Put32(serial).Finish(); }
+
+Bytes ContainerContents(const std::vector<ContainedItem>& items) {
+    PacketWriter w(0x3C);
+    w.Put16(static_cast<uint16_t>(items.size()));
+    for (const ContainedItem& i : items) {
+        w.Put32(i.serial).Put16(i.graphic).Put8(0).Put16(i.amount);
+        w.Put16(static_cast<uint16_t>(i.x)).Put16(static_cast<uint16_t>(i.y)).Put32(i.container).Put16(i.hue);
+    }
+    return w.Finish();
+}
+
+namespace {
+
+// Fields shared by 0x77 and 0x78 after the serial: body, place, direction, hue, flags, notoriety.
+void PutMobileState(PacketWriter& w, const ScenarioMobile& m, const WalkPoint& at) {
+    w.Put16(m.body).Put16(static_cast<uint16_t>(at.x)).Put16(static_cast<uint16_t>(at.y));
+    w.Put8(static_cast<uint8_t>(static_cast<int8_t>(m.z))).Put8(at.direction).Put16(m.hue).Put8(0).Put8(m.notoriety);
+}
+
+}  // namespace
+
+Bytes MobileIncoming(const ScenarioMobile& m, const WalkPoint& at) {
+    PacketWriter w(0x78);
+    w.Put32(m.serial);
+    PutMobileState(w, m, at);
+    for (const ScenarioEquipment& e : m.equipment) {
+        w.Put32(e.serial).Put16(static_cast<uint16_t>(e.graphic | (e.hue ? 0x8000 : 0))).Put8(e.layer);
+        if (e.hue) w.Put16(e.hue);
+    }
+    w.Put32(0);
+    return w.Finish();
+}
+
+Bytes MobileMoving(const ScenarioMobile& m, const WalkPoint& at) {
+    PacketWriter w(0x77);
+    w.Put32(m.serial);
+    PutMobileState(w, m, at);
+    return w.Finish();
+}
+
+Bytes MobileStatus(uint32_t serial, std::string_view name, const MobileStatusValues& v) {
+    PacketWriter w(0x11);
+    w.Put32(serial).PutText(name, kNameField).Put16(v.hits).Put16(v.maxHits).Put8(0).Put8(v.extended ? 1 : 0);
+    if (v.extended) {
+        w.Put8(v.female ? 1 : 0).Put16(v.strength).Put16(v.dexterity).Put16(v.intelligence);
+        w.Put16(v.stamina).Put16(v.maxStamina).Put16(v.mana).Put16(v.maxMana).Put32(v.gold);
+        w.Put16(0).Put16(0);  // armour, weight
+    }
+    return w.Finish();
+}
+
+Bytes StatValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current) {
+    return PacketWriter(id).Put32(serial).Put16(maximum).Put16(current).Finish();
+}
+
+Bytes SeasonChange(uint8_t season) { return PacketWriter(0xBC).Put8(season).Put8(1).Finish(); }
+
+Bytes SkillList(const Character& c) {
+    PacketWriter w(0x3A);
+    w.Put8(0);
+    for (const SkillChoice& s : c.skills) {
+        uint16_t tenths = static_cast<uint16_t>(s.value * 10);
+        w.Put16(static_cast<uint16_t>(s.skill + 1)).Put16(tenths).Put16(tenths).Put8(0);
+    }
+    w.Put16(0);
+    return w.Finish();
+}
+
+}  // namespace shard

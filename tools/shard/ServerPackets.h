@@ -3,6 +3,7 @@
 
 #include "Accounts.h"
 #include "PacketWriter.h"
+#include "Scenario.h"
 #include "ShardWorld.h"
 
 #include <string_view>
@@ -40,5 +41,34 @@ Bytes FeatureFlags(uint16_t flags);
 Bytes VersionRequest(uint32_t value);
 Bytes TipPacket(uint8_t kind, uint32_t number, std::string_view text);
 Bytes PingReply(uint8_t value);
+
+// The world around the player.
+struct ContainedItem {
+    uint32_t serial;
+    uint16_t graphic;
+    uint16_t amount;
+    int x, y;
+    uint32_t container;
+    uint16_t hue;
+};
+// Status values of a mobile; the extended part (0x11) is sent for the player only.
+struct MobileStatusValues {
+    uint16_t hits = 0, maxHits = 0, mana = 0, maxMana = 0, stamina = 0, maxStamina = 0;
+    bool extended = false;
+    bool female = false;
+    uint16_t strength = 0, dexterity = 0, intelligence = 0;
+    uint32_t gold = 0;
+};
+Bytes ObjectInfo(const ScenarioGroundItem& item);
+Bytes DeleteObject(uint32_t serial);
+Bytes ContainerContents(const std::vector<ContainedItem>& items);
+Bytes MobileIncoming(const ScenarioMobile& m, const WalkPoint& at);
+Bytes MobileMoving(const ScenarioMobile& m, const WalkPoint& at);
+Bytes MobileStatus(uint32_t serial, std::string_view name, const MobileStatusValues& v);
+// 0xA1 hits, 0xA2 mana, 0xA3 stamina.
+Bytes StatValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current);
+Bytes SeasonChange(uint8_t season);
+// The full skill list (0x3A type 0) of a character's three skills.
+Bytes SkillList(const Character& c);
 
 }  // namespace shard

@@ -17,6 +17,9 @@ Shard::Shard(const ShardSettings& settings, AccountStore& accounts, ShardLog& lo
     RegisterLoginHandlers();
     RegisterCharacterHandlers();
     RegisterWorldHandlers();
+    std::string error;
+    if (!ParseScenario(DefaultScenarioText(), scenario_, error))
+        log_.Line("Shard::Shard: the built-in world is refused (%s); the world is empty", error.c_str());
 }
 
 Shard::~Shard() = default;
@@ -56,6 +59,8 @@ void Shard::PollOnce(int timeoutMs) {
         if (c->HasOutput()) events |= POLLOUT;
         fds.push_back({c->Fd(), events, 0});
     }
+    int untilTick = MsToNextWorldTick();
+    if (untilTick >= 0 && untilTick < timeoutMs) timeoutMs = untilTick;
     int ready = poll(fds.data(), fds.size(), timeoutMs);
     if (ready > 0) {
         if (fds[0].revents & POLLIN) AcceptFrom(login_, ConnectionKind::Login);
@@ -77,8 +82,9 @@ void Shard::PollOnce(int timeoutMs) {
             }
         }
     }
-    // Everything the handlers queued in this pass goes out now, in one write per
-    // connection where the socket takes it.
+    RunWorldTicks();
+    // Everything the handlers and the world ticks queued in this pass goes out now, in one
+    // write per connection where the socket takes it.
     for (const auto& c : connections_) {
         if (c->HasOutput() && !c->Flush()) Drop(*c, "send failed");
     }

@@ -6,6 +6,7 @@
 #include "Listener.h"
 #include "PacketReader.h"
 #include "RelayKeys.h"
+#include "Scenario.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@ class AccountStore;
 class ShardClock;
 class ShardLog;
 struct Account;
+struct Character;
 
 struct ShardSettings {
     uint32_t bindAddress = 0x7F000001;  // 127.0.0.1
@@ -36,6 +38,7 @@ struct ShardSettings {
     uint64_t keyLifetimeMs = 30000;  // a relay key is good for this long
     uint64_t lingerMs = 0;           // a character stays in the world this long after its client leaves
     uint64_t closeGraceMs = 5000;    // time to write the last answer before a close
+    uint64_t worldTickMs = 1000;     // one step of the scenario (walks, regeneration, events)
 };
 
 class Shard {
@@ -44,6 +47,9 @@ public:
     ~Shard();
 
     bool Start(std::string& error);
+    // Replaces the built-in scenario (world.txt) for the characters that enter from now on.
+    void SetScenario(Scenario scenario) { scenario_ = std::move(scenario); }
+    const Scenario& World() const { return scenario_; }
     uint16_t LoginPort() const { return login_.Port(); }
     uint16_t GamePort() const { return game_.Port(); }
 
@@ -109,6 +115,14 @@ private:
     bool OnGeneralInfo(Connection& c, PacketReader& r);
     bool OnTipRequest(Connection& c, PacketReader& r);
     bool OnNoted(Connection& c, PacketReader& r);
+    bool OnStatusRequest(Connection& c, PacketReader& r);
+    // The scenario around the player: everything there at the entry, then one tick.
+    void SendWorld(Connection& c, const Character& ch);
+    void WorldTick(Connection& c);
+    void RunWorldTicks();
+    // Milliseconds until the next scenario tick of any connection (-1: none is due).
+    int MsToNextWorldTick();
+    const Character* PlayedCharacter(const Connection& c);
 
     ShardSettings settings_;
     AccountStore& accounts_;
@@ -120,6 +134,7 @@ private:
     RelayKeys keys_;
     std::vector<Lingering> lingering_;
     uint32_t nextConnectionId_ = 1;
+    Scenario scenario_;
 };
 
 }  // namespace shard

@@ -13,6 +13,8 @@ namespace shard {
 
 namespace {
 constexpr uint8_t kDaylight = 0;
+constexpr uint16_t kGraphicGold = 0x0EED;
+constexpr uint16_t kMobileHits = 25;  // hits of every scenario mobile, full
 constexpr const char* kTips[] = {
     "Welcome to the test shard.",
     "The shard keeps your characters between runs.",
@@ -26,7 +28,8 @@ void Shard::RegisterWorldHandlers() {
     AddRoute(0xBF, &Shard::OnGeneralInfo, session);
     AddRoute(0xA7, &Shard::OnTipRequest, {Stage::InWorld});
     // Known requests whose effect in the world comes later: taken note of, no answer.
-    for (uint8_t id : {0x02, 0x03, 0x05, 0x06, 0x07, 0x08, 0x09, 0x12, 0x13, 0x22, 0x2C, 0x34, 0x3A, 0x3B,
+    AddRoute(0x34, &Shard::OnStatusRequest, {Stage::InWorld});
+    for (uint8_t id : {0x02, 0x03, 0x05, 0x06, 0x07, 0x08, 0x09, 0x12, 0x13, 0x22, 0x2C, 0x3A, 0x3B,
                        0x56, 0x66, 0x6C, 0x6F, 0x71, 0x72, 0x75, 0x7D, 0x93, 0x95, 0x98, 0x9A, 0x9B, 0x9F,
                        0xAC, 0xAD, 0xB1, 0xB3, 0xB5, 0xB6, 0xB8, 0xBB, 0xC2, 0xC5})
         AddRoute(id, &Shard::OnNoted, {Stage::InWorld});
@@ -39,8 +42,7 @@ void Shard::EnterWorld(Connection& c, Account& account, int slot) {
     log_.Line("conn %u: '%s' enters the world with '%s' (serial %u) at %d,%d,%d", c.Id(), account.name.c_str(),
               ch.name.c_str(), ch.serial, ch.x, ch.y, ch.z);
     c.Send(LoginConfirm(ch), log_);
-    for (const WornItem& item : WornItems(ch)) c.Send(WornItemPacket(item, ch.serial), log_);
-    c.Send(GlobalLight(kDaylight), log_);
+    SendWorld(c, ch);
     std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -53,6 +55,142 @@ void Shard::EnterWorld(Connection& c, Account& account, int slot) {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&c.versionCheck), sizeof c.versionCheck) != 1)
         c.versionCheck = 0x5A5A5A5A;
     c.Send(VersionRequest(c.versionCheck), log_);
+}
+
+namespace {
+
+// The player's status at a scenario tick: maxima from the character's stats, current values
+// coming back one point a tick from the scenario's wounds.
+MobileStatusValues PlayerStatus(const Character& ch, const Scenario& world, int tick) {
+    auto current = [tick](int maximum, int wound) {
+        int v = maximum - (wound < maximum ? wound : maximum) + tick;
+        return static_cast<uint16_t>(v < maximum ? v : maximum);
+    };
+    MobileStatusValues v;
+    v.maxHits = ch.strength, v.maxMana = ch.intelligence, v.maxStamina = ch.dexterity;
+    v.hits = current(v.maxHits, world.woundHits);
+    v.mana = current(v.maxMana, world.woundMana);
+    v.stamina = current(v.maxStamina, world.woundStamina);
+    v.extended = true;
+    v.female = ch.female;
+    v.strength = ch.strength, v.dexterity = ch.dexterity, v.intelligence = ch.intelligence;
+    for (const ScenarioCarried& item : world.carried)
+        if (item.graphic == kGraphicGold) v.gold += item.amount;
+    return v;
+}
+
+bool Present(const ScenarioMobile& m, int tick) {
+    return tick >= m.arriveTick && (m.leaveTick == 0 || tick < m.leaveTick);
+}
+
+WalkPoint MobileAt(const ScenarioMobile& m, int tick) { return WalkPosition(m, tick - m.arriveTick); }
+
+}  // namespace
+
+const Character* Shard::PlayedCharacter(const Connection& c) {
+    Account* account = accounts_.Find(c.account);
+    if (!account || c.slot < 0 || c.slot >= kCharacterSlots || !account->slots[c.slot]) return nullptr;
+    return &*account->slots[c.slot];
+}
+
+void Shard::SendWorld(Connection& c, const Character& ch) {
+    const Scenario& world = scenario_;
+    // Worn first: the backpack must exist before its contents.
+    for (const WornItem& item : WornItems(ch)) c.Send(WornItemPacket(item, ch.serial), log_);
+    for (const ScenarioWorn& w : world.worn)
+        c.Send(WornItemPacket({OwnedItemSerial(ch.serial, w.number), w.graphic, w.layer, w.hue}, ch.serial), log_);
+    // The backpack's contents, then each carried container's, parents before children as
+    // the scenario lists them.
+    const uint32_t backpack = WornItems(ch).front().serial;
+    auto contentsOf = [&](uint32_t number, uint32_t containerSerial) {
+        std::vector<ContainedItem> items;
+        for (const ScenarioCarried& i : world.carried)
+            if (i.container == number)
+                items.push_back({OwnedItemSerial(ch.serial, i.number), i.graphic, i.amount, i.x, i.y,
+                                 containerSerial, i.hue});
+        if (!items.empty()) c.Send(ContainerContents(items), log_);
+    };
+    contentsOf(0, backpack);
+    for (const ScenarioCarried& i : world.carried) contentsOf(i.number, OwnedItemSerial(ch.serial, i.number));
+    c.Send(MobileStatus(ch.serial, ch.name, PlayerStatus(ch, world, 0)), log_);
+    for (const ScenarioGroundItem& g : world.ground) c.Send(ObjectInfo(g), log_);
+    for (const ScenarioMobile& m : world.mobiles)
+        if (Present(m, 0)) c.Send(MobileIncoming(m, MobileAt(m, 0)), log_);
+    bool light = false;
+    for (const ScenarioEvent& e : world.events) {
+        if (e.tick != 0) continue;
+        light |= e.kind == ScenarioEvent::Light;
+        c.Send(e.kind == ScenarioEvent::Light ? GlobalLight(e.value) : SeasonChange(e.value), log_);
+    }
+    if (!light) c.Send(GlobalLight(kDaylight), log_);
+    c.worldTick = 0;
+    c.nextWorldTickMs = Now() + settings_.worldTickMs;
+}
+
+void Shard::WorldTick(Connection& c) {
+    const Character* ch = PlayedCharacter(c);
+    if (!ch) return;
+    const Scenario& world = scenario_;
+    int tick = ++c.worldTick;
+    MobileStatusValues before = PlayerStatus(*ch, world, tick - 1), now = PlayerStatus(*ch, world, tick);
+    if (now.hits != before.hits) c.Send(StatValue(0xA1, ch->serial, now.maxHits, now.hits), log_);
+    if (now.mana != before.mana) c.Send(StatValue(0xA2, ch->serial, now.maxMana, now.mana), log_);
+    if (now.stamina != before.stamina) c.Send(StatValue(0xA3, ch->serial, now.maxStamina, now.stamina), log_);
+    for (const ScenarioMobile& m : world.mobiles) {
+        if (m.leaveTick == tick) {
+            c.Send(DeleteObject(m.serial), log_);
+            log_.Line("conn %u: world tick %d: '%s' leaves", c.Id(), tick, m.name.c_str());
+        } else if (m.arriveTick == tick) {
+            c.Send(MobileIncoming(m, MobileAt(m, tick)), log_);
+            log_.Line("conn %u: world tick %d: '%s' arrives", c.Id(), tick, m.name.c_str());
+        } else if (m.walk > 0 && Present(m, tick)) {
+            c.Send(MobileMoving(m, MobileAt(m, tick)), log_);
+        }
+    }
+    for (const ScenarioEvent& e : world.events)
+        if (e.tick == tick) c.Send(e.kind == ScenarioEvent::Light ? GlobalLight(e.value) : SeasonChange(e.value), log_);
+}
+
+void Shard::RunWorldTicks() {
+    uint64_t now = Now();
+    for (const auto& c : connections_) {
+        if (c->Closing() || c->stage != Stage::InWorld || now < c->nextWorldTickMs) continue;
+        // One tick per pass: a shard that fell behind does not send a burst of old steps.
+        c->nextWorldTickMs = now + settings_.worldTickMs;
+        WorldTick(*c);
+    }
+}
+
+int Shard::MsToNextWorldTick() {
+    uint64_t now = Now();
+    int64_t best = -1;
+    for (const auto& c : connections_) {
+        if (c->Closing() || c->stage != Stage::InWorld) continue;
+        int64_t left = c->nextWorldTickMs > now ? static_cast<int64_t>(c->nextWorldTickMs - now) : 0;
+        if (best < 0 || left < best) best = left;
+    }
+    return static_cast<int>(best);
+}
+
+bool Shard::OnStatusRequest(Connection& c, PacketReader& r) {
+    r.Get32();  // 0xEDEDEDED
+    uint8_t kind = r.Get8();
+    uint32_t serial = r.Get32();
+    if (r.Failed()) return false;
+    const Character* ch = PlayedCharacter(c);
+    if (!ch) return false;
+    if (kind == 5 && serial == ch->serial) {
+        c.Send(SkillList(*ch), log_);
+    } else if (kind == 4 && serial == ch->serial) {
+        c.Send(MobileStatus(ch->serial, ch->name, PlayerStatus(*ch, scenario_, c.worldTick)), log_);
+    } else if (const ScenarioMobile* m = scenario_.FindMobile(serial); kind == 4 && m && Present(*m, c.worldTick)) {
+        MobileStatusValues v;
+        v.hits = v.maxHits = kMobileHits;
+        c.Send(MobileStatus(m->serial, m->name, v), log_);
+    } else {
+        log_.Line("conn %u: status request of kind %u for 0x%08X, nothing to answer", c.Id(), kind, serial);
+    }
+    return true;
 }
 
 bool Shard::OnClientVersion(Connection& c, PacketReader& r) {

@@ -78,6 +78,14 @@ int main(int argc, char** argv) {
     if (!accounts.Load(shard::AccountsPath(cl), log)) return 1;
     shard::SteadyClock clock;
     shard::Shard server(cl.settings, accounts, log, clock);
+    if (!cl.worldPath.empty()) {
+        shard::Scenario world;
+        if (!shard::LoadScenario(cl.worldPath, world, error)) {
+            std::fprintf(stderr, "zn-shard: %s\n", error.c_str());
+            return 1;
+        }
+        server.SetScenario(std::move(world));
+    }
     if (!server.Start(error)) {
         std::fprintf(stderr, "zn-shard: %s\n", error.c_str());
         return 1;

@@ -17,7 +17,7 @@ TEST(CommandLine, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(Parse({"--bind", "127.0.0.2", "--game-bind", "127.0.0.3", "--login-port", "0", "--game-port", "7001", "--relay-address",
                        "10.0.0.5", "--relay-port", "9", "--accounts", "a.cfg", "--data", "d", "--log", "stderr",
-                       "--idle-timeout", "5", "--linger", "30"},
+                       "--idle-timeout", "5", "--linger", "30", "--world", "w.txt", "--world-tick-ms", "40"},
                       cl, error))
         << error;
     EXPECT_EQ(cl.settings.bindAddress, 0x7F000002u);
@@ -28,6 +28,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(cl.settings.relayPort, 9);
     EXPECT_EQ(cl.settings.idleLimitMs, 5000u);
     EXPECT_EQ(cl.settings.lingerMs, 30000u);
+    EXPECT_EQ(cl.worldPath, "w.txt");
+    EXPECT_EQ(cl.settings.worldTickMs, 40u);
     EXPECT_EQ(shard::AccountsPath(cl), "a.cfg");
 }
 
@@ -39,6 +41,8 @@ TEST(CommandLine, Defaults) {
     EXPECT_EQ(cl.settings.loginPort, 2593);
     EXPECT_EQ(cl.settings.gamePort, 2594);
     EXPECT_EQ(cl.settings.idleLimitMs, 180000u);
+    EXPECT_EQ(cl.settings.worldTickMs, 1000u);
+    EXPECT_TRUE(cl.worldPath.empty());
     EXPECT_EQ(shard::AccountsPath(cl), "accounts.cfg");
     ASSERT_TRUE(Parse({"--data", "/srv/data"}, cl, error));
     EXPECT_EQ(shard::AccountsPath(cl), "/srv/data/accounts.cfg");
@@ -58,6 +62,7 @@ TEST(CommandLine, RefusesBadOptions) {
         {"--login-port"},           {"--login-port", "65536"}, {"--game-port", "-1"},
         {"--bind", "localhost"},    {"--relay-address", "1.2.3"}, {"--idle-timeout", "0"},
         {"--create-account", "x"},  {"--frobnicate"},          {"--login-port", "7000", "--game-port", "7000"},
+        {"--world-tick-ms", "0"},   {"--world"},
     };
     for (const auto& args : bad) {
         shard::CommandLine cl;

@@ -80,6 +80,7 @@ TEST_F(LoginFlow, HappyPathFromSeedToLoginComplete) {
             if ((*p)[8] == 11) hair = Be16(*p, 5) == 0x203B;
             break;
         case 0x4F: light = true; break;
+        case 0x3C: case 0x11: case 0x1A: case 0x78: case 0xBC: break;  // the world (WorldTest)
         case 0x5B:
             clock = true;
             EXPECT_LT((*p)[1], 24);

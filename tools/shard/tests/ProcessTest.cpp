@@ -136,5 +136,18 @@ TEST_F(ShardProcess, BlockedAccountIsRefused) {
     EXPECT_EQ(*denied, Bytes({0x82, 2}));
 }
 
+TEST_F(ShardProcess, AMalformedWorldFileStopsTheStart) {
+    std::ofstream(dir + "/world.txt") << "ground 0x4F000001 0x0EED 130 132 0\nmobile 5 1 1 1\n";
+    std::string err = dir + "/err.txt";
+    int code = std::system((std::string(ZN_SHARD_EXE) + " --login-port 0 --game-port 0 --accounts " + dir +
+                            "/accounts.cfg --world " + dir + "/world.txt 2>" + err + " >/dev/null")
+                               .c_str());
+    EXPECT_EQ(WEXITSTATUS(code), 1);
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("world.txt: line 2: 'mobile' takes 6 fields, not 4"), std::string::npos) << text.str();
+}
+
 }  // namespace
 }  // namespace shardtest

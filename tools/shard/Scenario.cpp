@@ -1,0 +1,314 @@
+// The scenario parser and the walk pattern.
+#include "Scenario.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace shard {
+
+uint32_t OwnedItemSerial(uint32_t character, uint32_t number) {
+    return 0x40000000u | (character & 0x03FFFFFFu) << 4 | (number & 0xF);
+}
+
+const ScenarioMobile* Scenario::FindMobile(uint32_t serial) const {
+    for (const ScenarioMobile& m : mobiles)
+        if (m.serial == serial) return &m;
+    return nullptr;
+}
+
+namespace {
+
+constexpr int kMaxWalk = 10;
+// Layers of the starting clothes and the backpack, which the shard itself fills.
+constexpr uint8_t kStartingLayers[] = {3, 4, 5, 11, 16, 21};
+
+bool ParseInt(std::string_view text, long long& out) {
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 10) return false;
+    long long v = 0;
+    for (char c : text) {
+        int d = c >= '0' && c <= '9' ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+        if (d < 0 || d >= base) return false;
+        v = v * base + d;
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+// One line cut into fields and NAME=VALUE options, with checked conversions that record
+// the first fault.
+class Line {
+public:
+    explicit Line(std::string_view text) {
+        std::istringstream in{std::string(text)};
+        for (std::string word; in >> word;) {
+            size_t eq = word.find('=');
+            if (eq == std::string::npos || fields_.empty())
+                fields_.push_back(word);
+            else
+                options_.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+        }
+    }
+    bool Empty() const { return fields_.empty(); }
+    const std::string& Keyword() const { return fields_[0]; }
+    size_t FieldCount() const { return fields_.size() - 1; }
+    const std::string& Text(size_t i) const { return fields_[i + 1]; }
+
+    long long Field(size_t i, const char* what, long long min, long long max) {
+        return Convert(fields_[i + 1], what, min, max);
+    }
+    // An option's value, or fallback when the line does not name it.
+    long long Option(const char* name, long long min, long long max, long long fallback) {
+        for (auto& [key, value] : options_)
+            if (key == name) {
+                used_.push_back(key);
+                return Convert(value, name, min, max);
+            }
+        return fallback;
+    }
+    // The first option the keyword does not know, if any (call after every Option).
+    std::string UnknownOption() const {
+        for (auto& [key, value] : options_) {
+            bool known = false;
+            for (const std::string& u : used_) known |= u == key;
+            if (!known) return key;
+        }
+        return {};
+    }
+    const std::string& Error() const { return error_; }
+    void Fail(const std::string& error) {
+        if (error_.empty()) error_ = error;
+    }
+
+private:
+    long long Convert(const std::string& text, const char* what, long long min, long long max) {
+        long long v = 0;
+        if (!ParseInt(text, v)) {
+            Fail(std::string(what) + " '" + text + "' is not a number");
+            return min;
+        }
+        if (v < min || v > max) {
+            Fail(std::string(what) + " " + text + " is outside " + std::to_string(min) + "-" + std::to_string(max));
+            return min;
+        }
+        return v;
+    }
+
+    std::vector<std::string> fields_;
+    std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> used_;
+    std::string error_;
+};
+
+struct Parser {
+    Scenario& out;
+    std::map<uint32_t, bool> ownedNumbers;  // number -> carried (false: worn)
+    std::map<uint32_t, bool> serials;
+
+    bool Fields(Line& l, size_t count) {
+        if (l.FieldCount() != count)
+            l.Fail("'" + l.Keyword() + "' takes " + std::to_string(count) + " fields, not " +
+                   std::to_string(l.FieldCount()));
+        return l.Error().empty();
+    }
+    uint32_t OwnedNumber(Line& l, size_t i) {
+        auto n = static_cast<uint32_t>(l.Field(i, "item number", kFirstOwnedNumber, kLastOwnedNumber));
+        if (l.Error().empty() && ownedNumbers.count(n)) l.Fail("item number " + l.Text(i) + " is used twice");
+        return n;
+    }
+    uint32_t NewSerial(Line& l, size_t i, bool item) {
+        auto s = item ? static_cast<uint32_t>(l.Field(i, "item serial", 0x40000001, 0x7FFFFFFF))
+                      : static_cast<uint32_t>(l.Field(i, "mobile serial", 1, 0x3FFFFFFF));
+        if (l.Error().empty() && serials.count(s)) l.Fail("serial " + l.Text(i) + " is used twice");
+        serials[s] = true;
+        return s;
+    }
+
+    void Wear(Line& l) {
+        if (!Fields(l, 3)) return;
+        ScenarioWorn w{};
+        w.number = OwnedNumber(l, 0);
+        w.graphic = static_cast<uint16_t>(l.Field(1, "graphic", 1, 0x3FFF));
+        w.layer = static_cast<uint8_t>(l.Field(2, "layer", 1, 29));
+        w.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, 0));
+        for (uint8_t taken : kStartingLayers)
+            if (l.Error().empty() && w.layer == taken) l.Fail("layer " + l.Text(2) + " holds a starting item");
+        for (const ScenarioWorn& other : out.worn)
+            if (l.Error().empty() && other.layer == w.layer) l.Fail("layer " + l.Text(2) + " is worn twice");
+        ownedNumbers[w.number] = false;
+        out.worn.push_back(w);
+    }
+    void Carry(Line& l) {
+        if (!Fields(l, 4)) return;
+        ScenarioCarried c{};
+        c.number = OwnedNumber(l, 0);
+        c.graphic = static_cast<uint16_t>(l.Field(1, "graphic", 1, 0x3FFF));
+        c.x = static_cast<int>(l.Field(2, "x", 0, 0xFFFF));
+        c.y = static_cast<int>(l.Field(3, "y", 0, 0xFFFF));
+        c.amount = static_cast<uint16_t>(l.Option("amount", 1, 0xFFFF, 1));
+        c.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, 0));
+        c.container = static_cast<uint32_t>(l.Option("in", kFirstOwnedNumber, kLastOwnedNumber, 0));
+        if (l.Error().empty() && c.container) {
+            auto it = ownedNumbers.find(c.container);
+            if (it == ownedNumbers.end() || !it->second)
+                l.Fail("container " + std::to_string(c.container) + " is not an item carried on an earlier line");
+        }
+        ownedNumbers[c.number] = true;
+        out.carried.push_back(c);
+    }
+    void Ground(Line& l) {
+        if (!Fields(l, 5)) return;
+        ScenarioGroundItem g{};
+        g.serial = NewSerial(l, 0, true);
+        g.graphic = static_cast<uint16_t>(l.Field(1, "graphic", 1, 0x3FFF));
+        g.x = static_cast<int>(l.Field(2, "x", 0, 0x7FFF));
+        g.y = static_cast<int>(l.Field(3, "y", 0, 0x3FFF));
+        g.z = static_cast<int>(l.Field(4, "z", -128, 127));
+        g.amount = static_cast<uint16_t>(l.Option("amount", 1, 0xFFFF, 1));
+        g.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, 0));
+        out.ground.push_back(g);
+    }
+    void Mobile(Line& l) {
+        if (!Fields(l, 6)) return;
+        ScenarioMobile m;
+        m.serial = NewSerial(l, 0, false);
+        m.body = static_cast<uint16_t>(l.Field(1, "body", 1, 0x0FFF));
+        m.x = static_cast<int>(l.Field(2, "x", 0, 0x7FFF));
+        m.y = static_cast<int>(l.Field(3, "y", 0, 0x7FFF));
+        m.z = static_cast<int>(l.Field(4, "z", -128, 127));
+        m.name = l.Text(5);
+        if (m.name.size() > 29) l.Fail("name '" + m.name + "' is longer than 29 characters");
+        for (char& ch : m.name)
+            if (ch == '_') ch = ' ';
+        m.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, 0));
+        m.notoriety = static_cast<uint8_t>(l.Option("notoriety", 0, 7, 1));
+        m.direction = static_cast<uint8_t>(l.Option("direction", 0, 7, 4));
+        m.walk = static_cast<int>(l.Option("walk", 0, kMaxWalk, 0));
+        m.arriveTick = static_cast<int>(l.Option("arrive", 0, 100000, 0));
+        m.leaveTick = static_cast<int>(l.Option("leave", 0, 100000, 0));
+        if (l.Error().empty() && m.leaveTick && m.leaveTick <= m.arriveTick)
+            l.Fail("a mobile must leave after it arrives");
+        out.mobiles.push_back(std::move(m));
+    }
+    void Equip(Line& l) {
+        if (!Fields(l, 4)) return;
+        auto owner = static_cast<uint32_t>(l.Field(0, "mobile serial", 1, 0x3FFFFFFF));
+        ScenarioEquipment e{};
+        e.serial = NewSerial(l, 1, true);
+        e.graphic = static_cast<uint16_t>(l.Field(2, "graphic", 1, 0x3FFF));
+        e.layer = static_cast<uint8_t>(l.Field(3, "layer", 1, 29));
+        e.hue = static_cast<uint16_t>(l.Option("hue", 0, 0x7FFF, 0));
+        if (!l.Error().empty()) return;
+        for (ScenarioMobile& m : out.mobiles) {
+            if (m.serial != owner) continue;
+            for (const ScenarioEquipment& other : m.equipment)
+                if (other.layer == e.layer) l.Fail("layer " + l.Text(3) + " of the mobile is worn twice");
+            m.equipment.push_back(e);
+            return;
+        }
+        l.Fail("mobile " + l.Text(0) + " is not on an earlier line");
+    }
+    void Event(Line& l, ScenarioEvent::Kind kind) {
+        if (!Fields(l, 1)) return;
+        ScenarioEvent e{};
+        e.kind = kind;
+        e.value = static_cast<uint8_t>(kind == ScenarioEvent::Season ? l.Field(0, "season", 0, 4)
+                                                                     : l.Field(0, "light level", 0, 31));
+        e.tick = static_cast<int>(l.Option("at", 0, 100000, 0));
+        out.events.push_back(e);
+    }
+    void Wounds(Line& l) {
+        if (!Fields(l, 3)) return;
+        out.woundHits = static_cast<int>(l.Field(0, "hits", 0, 1000));
+        out.woundMana = static_cast<int>(l.Field(1, "mana", 0, 1000));
+        out.woundStamina = static_cast<int>(l.Field(2, "stamina", 0, 1000));
+    }
+};
+
+}  // namespace
+
+bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
+    out = Scenario();
+    Parser p{out, {}, {}};
+    int number = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        size_t hash = raw.find('#');
+        Line l(raw.substr(0, hash));
+        if (l.Empty()) continue;
+        const std::string& k = l.Keyword();
+        if (k == "wear") p.Wear(l);
+        else if (k == "carry") p.Carry(l);
+        else if (k == "ground") p.Ground(l);
+        else if (k == "mobile") p.Mobile(l);
+        else if (k == "equip") p.Equip(l);
+        else if (k == "light") p.Event(l, ScenarioEvent::Light);
+        else if (k == "season") p.Event(l, ScenarioEvent::Season);
+        else if (k == "wounds") p.Wounds(l);
+        else l.Fail("unknown keyword '" + k + "'");
+        if (l.Error().empty()) {
+            std::string unknown = l.UnknownOption();
+            if (!unknown.empty()) l.Fail("'" + k + "' has no option '" + unknown + "'");
+        }
+        if (!l.Error().empty()) {
+            error = "line " + std::to_string(number) + ": " + l.Error();
+            out = Scenario();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the world file " + path;
+        return false;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    if (!ParseScenario(s.str(), out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+WalkPoint WalkPosition(const ScenarioMobile& m, int steps) {
+    if (m.walk <= 0) return {m.x, m.y, m.direction};
+    // Directions east, south, west, north; each leg is walk steps long.
+    static constexpr uint8_t kLegDirection[4] = {2, 4, 6, 0};
+    static constexpr int kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, 1, 0, -1};
+    int lap = 4 * m.walk;
+    int along = steps % lap;
+    int x = m.x, y = m.y;
+    for (int leg = 0; leg < 4; ++leg) {
+        int n = along < m.walk ? along : m.walk;
+        x += kDx[leg] * n;
+        y += kDy[leg] * n;
+        along -= n;
+        if (along == 0) {
+            // The last step taken sets the facing (the leg just walked, or the one before a
+            // corner); before the first step it faces along the first leg.
+            int last = n > 0 ? leg : (leg + 3) % 4;
+            if (steps == 0) last = 0;
+            return {x, y, kLegDirection[last]};
+        }
+    }
+    return {x, y, kLegDirection[3]};
+}
+
+}  // namespace shard

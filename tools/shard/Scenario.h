@@ -1,0 +1,100 @@
+// The small world a character finds on entering: read from a scenario text (the format is
+// in README.md), the same for every character; each connection in the world plays its own
+// copy of it from its entry on, tick by tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shard {
+
+// Items the player owns get serials under the character's: numbers 7-15 of it (1-6 are the
+// starting clothes).
+constexpr uint32_t kFirstOwnedNumber = 7, kLastOwnedNumber = 15;
+uint32_t OwnedItemSerial(uint32_t character, uint32_t number);
+
+// Worn by the player (0x2E after the starting clothes).
+struct ScenarioWorn {
+    uint32_t number;
+    uint16_t graphic;
+    uint8_t layer;
+    uint16_t hue;
+};
+
+// In the player's backpack (container 0) or in another carried container (its number).
+struct ScenarioCarried {
+    uint32_t number;
+    uint16_t graphic;
+    int x, y;
+    uint16_t amount;
+    uint16_t hue;
+    uint32_t container;
+};
+
+struct ScenarioGroundItem {
+    uint32_t serial;
+    uint16_t graphic;
+    int x, y, z;
+    uint16_t amount;
+    uint16_t hue;
+};
+
+struct ScenarioEquipment {
+    uint32_t serial;
+    uint16_t graphic;
+    uint8_t layer;
+    uint16_t hue;
+};
+
+struct ScenarioMobile {
+    uint32_t serial;
+    uint16_t body;
+    int x, y, z;
+    std::string name;
+    uint16_t hue = 0;
+    uint8_t notoriety = 1;
+    uint8_t direction = 4;
+    int walk = 0;         // side of the square it walks around, 0: stands
+    int arriveTick = 0;   // 0: there at the entry
+    int leaveTick = 0;    // 0: stays
+    std::vector<ScenarioEquipment> equipment;
+};
+
+// Something sent at a given tick (0: with the entry).
+struct ScenarioEvent {
+    enum Kind { Light, Season } kind;
+    int tick;
+    uint8_t value;
+};
+
+struct Scenario {
+    std::vector<ScenarioWorn> worn;
+    std::vector<ScenarioCarried> carried;  // in file order: a container before its contents
+    std::vector<ScenarioGroundItem> ground;
+    std::vector<ScenarioMobile> mobiles;
+    std::vector<ScenarioEvent> events;
+    // How far below their maximum the player's hits, mana and stamina start; one point of
+    // each comes back per tick.
+    int woundHits = 0, woundMana = 0, woundStamina = 0;
+
+    const ScenarioMobile* FindMobile(uint32_t serial) const;
+};
+
+// Parses a scenario text. On a bad line: false, and error names the line and the fault.
+bool ParseScenario(std::string_view text, Scenario& out, std::string& error);
+// Reads and parses a scenario file.
+bool LoadScenario(const std::string& path, Scenario& out, std::string& error);
+// The scenario built into the shard (the text of tools/shard/world.txt).
+std::string_view DefaultScenarioText();
+
+// Where a walking mobile stands after a number of steps, and the direction of its last
+// step: it goes round the square (x, y)-(x + walk, y + walk) east, south, west, north.
+struct WalkPoint {
+    int x, y;
+    uint8_t direction;
+};
+WalkPoint WalkPosition(const ScenarioMobile& m, int steps);
+
+}  // namespace shard
