@@ -26,9 +26,11 @@ function(zn_test name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZN_BINARY_DIR="${PROJECT_BINARY_DIR}" ZN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(_props ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # Headless runs get SDL's dummy drivers from the environment (the Makefile's test target
+  # sets them), so a developer with a display may watch the window tests.
   if(ZT_LABEL)
-    list(APPEND _props LABELS ${ZT_LABEL})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ZT_LABEL})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
