@@ -49,6 +49,12 @@ TEST(Scenario, TheBuiltInWorldHoldsWhatTheTestsNeed) {
     for (const auto& c : world.carried) nested |= c.container != 0;
     for (const auto& g : world.ground) stacked |= g.amount > 1, hued |= g.hue != 0;
     EXPECT_TRUE(nested && stacked && hued);
+    // Everything stays within the client's view range (18 cells) of the start square, or
+    // the client lets it go.
+    auto near = [](int x, int y) { return std::abs(x - 128) <= 18 && std::abs(y - 132) <= 18; };
+    for (const auto& g : world.ground) EXPECT_TRUE(near(g.x, g.y)) << std::hex << g.serial;
+    for (const auto& m : world.mobiles)
+        EXPECT_TRUE(near(m.x, m.y) && near(m.x + m.walk, m.y + m.walk)) << m.name;
 }
 
 TEST(Scenario, FieldsAndOptionsAreRead) {
