@@ -9,6 +9,7 @@
 #include "app/core/ZNReport.h"
 #include "data/AnimData.h"
 #include "data/CDHDCache.h"
+#include "data/DataPackets.h"
 #include "data/MapManager.h"
 #include "net/PacketManager.h"
 #include "render/DefFiles.h"
@@ -72,6 +73,7 @@ Outcome StartManagers(StopStack& stops) {
     PacketManager::startup();
     stops.Push("PacketManager", [] { PacketManager::shutdown(); });
     CObjectManager::RegisterPackets();
+    DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 
     CDHDCache::startup();
@@ -102,6 +104,10 @@ Outcome StartManagers(StopStack& stops) {
 
 void OpenDataFiles() {
     CDHDCache::Init();
+    // Hue groups replaced by the version file go straight into the hue table.
+    CDHDCache::SetHuePatchSink([](int group, const uint8_t* data, size_t length) {
+        HueManager::ApplyPatch(group, data, length);
+    });
     LoadVersionFile();
 }
 

@@ -427,7 +427,9 @@ void CObjectManager::UpdateMovement() {
             break;
         }
         if (o->IsHidden()) continue;
-        AnimDataEntry& e = const_cast<AnimDataEntry&>(AnimData::Get(o->graphic));
+        AnimDataEntry* entry = AnimData::GetMutable(o->graphic);
+        if (!entry) continue;
+        AnimDataEntry& e = *entry;
         if (e.interval == 0 || e.frameCount == 0) continue;
         if ((animationPass + e.startPhase) % e.interval != 0) continue;
         e.frameCounter = uint8_t((e.frameCounter + 1) % e.frameCount);
