@@ -21,13 +21,15 @@ if [ -x "$build/tools/shard/zn-shard" ]; then
   shard_pid=$!
   trap '[ -n "$shard_pid" ] && kill "$shard_pid" 2>/dev/null || true' EXIT
 fi
-# The install folder is the data folder; settings stay in a private config folder.
+# The install folder is the data folder; the client keeps its settings and logs in the
+# user's usual folders (see the README).
 export ZN_EXEPATH="$(cd "$data" && pwd)/zn"
 export ZN_AUTOLOGIN=${ZN_AUTOLOGIN:-1}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   if command -v xvfb-run >/dev/null; then
     echo "no display: running under xvfb-run" >&2
-    exec xvfb-run -a "$build/src/app/zn"
+    xvfb-run -a "$build/src/app/zn"
+    exit $?
   fi
   export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 fi
