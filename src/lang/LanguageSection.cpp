@@ -99,9 +99,13 @@ bool LanguageSection::loadImage(const uint8_t* image, size_t size, const std::st
         } else if (iff.isChunk(TAG_TIME)) {
             std::vector<int32_t> frames;
             if (readTable(iff, "TIME", 2, frames)) {
+                // A second timing table replaces the first: the tables stay one entry per
+                // string, as the frame lookup relies on.
+                firstFrames_.assign(size_t(count), 0);
+                lastFrames_.assign(size_t(count), 0);
                 for (size_t i = 0; i < size_t(count); ++i) {
-                    firstFrames_.push_back(frames[2 * i]);
-                    lastFrames_.push_back(frames[2 * i + 1]);
+                    firstFrames_[i] = frames[2 * i];
+                    lastFrames_[i] = frames[2 * i + 1];
                 }
             }
         } else if (iff.isChunk(TAG_TKEY)) {

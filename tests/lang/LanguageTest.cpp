@@ -68,6 +68,22 @@ TEST_F(LanguageTest, SectionStringsAndPerStringTables) {
     EXPECT_TRUE(dialogs.trace.empty()) << "quiet";
 }
 
+TEST_F(LanguageTest, ASecondTimingTableReplacesTheFirst) {
+    Bytes first, second;
+    for (int i = 0; i < 2; ++i) {
+        le32(first, i * 10), le32(first, i * 10 + 9);
+        le32(second, 100 + i * 10), le32(second, 100 + i * 10 + 9);
+    }
+    LanguageSection s = loadImage(
+        section(info(1, 2), {chunk("TEXT", text8({"a", "b"})), chunk("TIME", first), chunk("TIME", second)}));
+    ASSERT_TRUE(s.loaded());
+    int index = 0;
+    // Frames past the strings' own entries must not reach past the string tables.
+    EXPECT_EQ(s.getStrForFrame(5, &index), nullptr);
+    EXPECT_EQ(*s.getStrForFrame(115, &index), u"b");
+    EXPECT_EQ(index, 1);
+}
+
 TEST_F(LanguageTest, SixteenBitStringsAndKeyTables) {
     Bytes text, tkey;
     wstr(text, u"\u00e9t\u00e9");
