@@ -232,47 +232,58 @@ void EquipItem(CClientSock&, CPacketReader& r) {  // 0x2E
     if (placed) mobile->AddToDrawList();
 }
 
+// The leading fields that a mobile's move (0x77) and its arrival (0x78) share.
+struct MobileFields {
+    uint32_t serial = 0;
+    uint16_t body = 0;
+    int x = 0, y = 0, z = 0;
+    uint8_t direction = 0;
+    uint16_t hue = 0;
+    uint8_t flags = 0, notoriety = 0;
+};
+
+MobileFields ReadMobileFields(CPacketReader& r) {
+    MobileFields f;
+    f.serial = r.Get32();
+    f.body = r.Get16();
+    f.x = r.Get16();
+    f.y = r.Get16();
+    f.z = int8_t(r.Get8());
+    f.direction = r.Get8();
+    f.hue = r.Get16();
+    f.flags = r.Get8();
+    f.notoriety = r.Get8();
+    return f;
+}
+
 void MobileMoving(CClientSock&, CPacketReader& r) {  // 0x77
-    uint32_t serial = r.Get32();
-    uint16_t body = r.Get16();
-    int x = r.Get16(), y = r.Get16();
-    int z = int8_t(r.Get8());
-    uint8_t direction = r.Get8();
-    uint16_t hue = r.Get16();
-    uint8_t flags = r.Get8();
-    uint8_t notoriety = r.Get8();
+    MobileFields f = ReadMobileFields(r);
     if (r.Failed()) return;
-    if (!ExpectMobile(serial, "MobileMoving")) return;
-    CMobile* m = OM::FindMobile(serial);
+    if (!ExpectMobile(f.serial, "MobileMoving")) return;
+    CMobile* m = OM::FindMobile(f.serial);
     if (!m) return;
-    m->SetNotoriety(notoriety);
+    m->SetNotoriety(f.notoriety);
     if (m == OM::player) {
-        TakePlayerFlags(flags);
+        TakePlayerFlags(f.flags);
         return;
     }
     if (m->inDrawTable) m->AddToDrawList();
-    OM::HandleMove(serial, body, 0, 1, x, y, z, direction, hue, flags);
+    OM::HandleMove(f.serial, f.body, 0, 1, f.x, f.y, f.z, f.direction, f.hue, f.flags);
 }
 
 void MobileIncoming(CClientSock&, CPacketReader& r) {  // 0x78
-    uint32_t serial = r.Get32();
-    uint16_t body = r.Get16();
-    int x = r.Get16(), y = r.Get16();
-    int z = int8_t(r.Get8());
-    uint8_t direction = r.Get8();
-    uint16_t hue = r.Get16();
-    uint8_t flags = r.Get8();
-    uint8_t notoriety = r.Get8();
+    MobileFields f = ReadMobileFields(r);
     if (r.Failed()) return;
+    uint32_t serial = f.serial;
     if (!ExpectMobile(serial, "MobileIncoming")) return;
     bool known = OM::FindObject(serial) != nullptr;
     if (IsPlayerSerial(serial))
-        TakePlayerFlags(flags);
+        TakePlayerFlags(f.flags);
     else
-        OM::HandleMove(serial, body, 0, 1, x, y, z, direction, hue, flags);
+        OM::HandleMove(serial, f.body, 0, 1, f.x, f.y, f.z, f.direction, f.hue, f.flags);
     CMobile* m = OM::FindMobile(serial);
     if (!m) return;  // out of view: released again
-    m->SetNotoriety(notoriety);
+    m->SetNotoriety(f.notoriety);
     bool placed = m->inDrawTable;
     m->RemoveFromDrawList();
     for (int guard = 0; guard < 256; ++guard) {
