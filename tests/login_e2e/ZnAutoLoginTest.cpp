@@ -63,4 +63,38 @@ TEST(ZnAutoLoginTest, TheClientEntersTheWorldAndQuitsCleanly) {
     std::filesystem::remove_all(folder);
 }
 
+// Damaged data files never crash the client: with truncated files, index records that point
+// past their content and absurd sizes it still enters the world and quits cleanly; a missing
+// data file ends it with its fatal report and a failing exit code.
+TEST(ZnAutoLoginTest, DamagedDataNeverCrashesTheClient) {
+    struct Case {
+        const char* damage;
+        bool entersWorld;
+    } cases[] = {{"truncated", true}, {"badindex", true}, {"absurd", true}, {"missing", false}};
+    for (const auto& c : cases) {
+        char pattern[] = "/tmp/zn-damaged-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
+        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
+        {
+            ShardProcess shard(folder, {});
+            ASSERT_NE(shard.loginPort, 0);
+            ASSERT_TRUE(zntest::MakeDataSet(folder + "/data",
+                                            "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n", c.damage));
+            std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+            ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}});
+            if (c.entersWorld) {
+                EXPECT_TRUE(zn.WaitForOutput("CLoginSession::LoginComplete: entered the world")) << c.damage;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames drawn
+                zn.Signal(SIGTERM);
+                EXPECT_EQ(zn.Wait(), 0) << c.damage << "\n" << zn.Output().substr(zn.Output().size() > 2000 ? zn.Output().size() - 2000 : 0);
+            } else {
+                EXPECT_EQ(zn.Wait(), 1) << c.damage;
+                EXPECT_NE(zn.Output().find("ZNReport::fatal: "), std::string::npos) << c.damage;
+            }
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
 }  // namespace

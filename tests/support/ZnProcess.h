@@ -25,11 +25,13 @@ inline std::string ReadWhole(const std::string& path) {
     return s.str();
 }
 
-// Writes the synthetic data set into `folder` (its zn.cfg gets `extraConfig` appended);
-// false when zn-datagen fails.
-inline bool MakeDataSet(const std::string& folder, const std::string& extraConfig = "") {
+// Writes the synthetic data set into `folder` (its zn.cfg gets `extraConfig` appended),
+// with one kind of damage when `damaged` names one; false when zn-datagen fails.
+inline bool MakeDataSet(const std::string& folder, const std::string& extraConfig = "",
+                        const std::string& damaged = "") {
     std::string datagen = std::string(ZN_BINARY_DIR) + "/tools/datagen/zn-datagen";
-    std::string command = "'" + datagen + "' '" + folder + "' > /dev/null";
+    std::string option = damaged.empty() ? std::string() : " --damaged " + damaged;
+    std::string command = "'" + datagen + "'" + option + " '" + folder + "' > /dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::ofstream(folder + "/zn.cfg", std::ios::app) << "\r\n" << extraConfig;
     return true;
