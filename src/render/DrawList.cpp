@@ -117,8 +117,10 @@ int ItemArtGraphic(const CObj& obj) {
 
 void DrawObj(const CObj& obj, const Rect& clip, bool forceTranslucent) {
     if (NeverDrawn(obj.graphic)) return;
+    // The hidden-item test looks at the hue number as stored: normalising folds every value
+    // of 3000 or more to hue 1, after which no value could exceed the limit.
+    if (obj.drawHue > Hue::kHiddenAbove) return;
     const uint16_t hue = NormaliseHue(obj.drawHue);
-    if (hue > Hue::kHiddenAbove) return;
     const Rect wb = WorldToWindow(obj.bounds);
     const int graphic = ItemArtGraphic(obj);
     ArtRecord rec = graphic >= 0 ? GetStaticArt(graphic) : ArtRecord{};

@@ -253,6 +253,19 @@ TEST_F(SceneTest, RemovingAnItemRepaintsOnlyItsRectangleToTheFullPicture) {
     crate->SetLocation(kCellX + 1, kCellY, 0);
 }
 
+TEST_F(SceneTest, AnItemWithAHueNumberAbove60000IsNotDrawn) {
+    std::vector<uint16_t> shown = FullRepaint();
+    crate->drawHue = 60001;
+    std::vector<uint16_t> hidden = FullRepaint();
+    EXPECT_NE(Checksum(hidden), Checksum(shown));
+    crate->drawHue = 0;
+    std::vector<uint16_t> plain = FullRepaint();
+    crate->RemoveFromWorld();
+    EXPECT_EQ(Checksum(hidden), Checksum(FullRepaint())) << "hidden is the same picture as no crate at all";
+    EXPECT_NE(Checksum(plain), Checksum(hidden));
+    crate->SetLocation(kCellX + 1, kCellY, 0);
+}
+
 TEST_F(SceneTest, ScrollingPaintsOnlyTheExposedStripsToTheFullPicture) {
     const int steps[][2] = {{7, 0}, {0, -5}, {-11, 3}, {4, 9}};
     FullRepaint();
