@@ -1,0 +1,240 @@
+// Walking through the world with the world side of the map installed: every one-cell move of
+// the view makes the land of the column or row that entered it and, across a block edge, the
+// statics of the new blocks, and takes out what left. Two measures:
+//  - heap allocations over a hundred moves once the object pools are warm (a counting global
+//    allocator, active only between a start and a stop mark), which should be none;
+//  - the time of a move against placing the same number of objects of the same size into a
+//    preallocated array, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "data/CDHDCache.h"
+#include "data/DataFiles.h"
+#include "data/MapManager.h"
+#include "data/TileData.h"
+#include "world/DrawItem.h"
+#include "world/ObjectManager.h"
+#include "world/WorldMap.h"
+
+// ---- counting allocator ------------------------------------------------------------------
+// Replaces the global allocator of the whole benchmark program; it counts only while
+// gCounting is set, and then also remembers the first sizes asked for, to find the caller.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+constexpr int kSizesKept = 32;
+size_t gSizes[kSizesKept];
+
+void* CountedAlloc(size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) {
+        long n = gAllocations.fetch_add(1, std::memory_order_relaxed);
+        if (n < kSizesKept) gSizes[n] = size;
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(size_t size) { return CountedAlloc(size); }
+void* operator new[](size_t size) { return CountedAlloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Thread CPU time: the ratio stays meaningful on a loaded machine.
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+using Bytes = std::vector<uint8_t>;
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+constexpr int kColumns = 32;  // block columns of the benchmark's map file
+constexpr int kStaticsPerBlock = 6;
+constexpr int kStartX = 120, kStartY = 120;
+
+// A map with flat and sloped land (both land object kinds) and a few statics in every block.
+void InstallDataSet() {
+    Bytes map, staIdx, statics;
+    for (int bx = 0; bx < kColumns; ++bx) {
+        for (int by = 0; by < 512; ++by) {
+            Put32(map, 0);
+            for (int c = 0; c < 64; ++c) {
+                int x = bx * 8 + c % 8, y = by * 8 + c / 8;
+                Put16(map, uint16_t((x * 7 + y * 3) % 5 == 0 ? 3 : 10));
+                map.push_back(uint8_t((x / 3 + y / 5) % 4));
+            }
+            Put32(staIdx, uint32_t(statics.size()));
+            Put32(staIdx, 7 * kStaticsPerBlock);
+            Put32(staIdx, 0);
+            for (int s = 0; s < kStaticsPerBlock; ++s) {
+                Put16(statics, uint16_t(0x100 + s));
+                statics.push_back(uint8_t(s));
+                statics.push_back(uint8_t(7 - s));
+                statics.push_back(uint8_t(s * 3));
+                Put16(statics, 0);
+            }
+        }
+    }
+    std::vector<Bytes> files(DataFile::Count);
+    files[DataFile::Map] = std::move(map);
+    files[DataFile::StaIdx] = std::move(staIdx);
+    files[DataFile::Statics] = std::move(statics);
+    CDHDCache::Options o;
+    CDHDCache::setOptions(o);
+    CDHDCache::InitInMemory(files, {});
+}
+
+// The client's world side, counting the objects it is asked to make.
+struct CountingWorldMap : WorldMap {
+    long land = 0, statics = 0;
+    void CreateLand(const LandCell& cell) override {
+        ++land;
+        WorldMap::CreateLand(cell);
+    }
+    void CreateStatic(const StaticCell& cell) override {
+        ++statics;
+        WorldMap::CreateStatic(cell);
+    }
+};
+
+// One lap: 25 cells east, south, west and north, back to the start, over several block
+// edges on each side.
+struct Step {
+    int dx, dy;
+};
+constexpr int kLapMoves = 100;
+Step LapStep(int i) {
+    static const Step sides[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    return sides[i / 25];
+}
+
+void Walk(int moves) {
+    CPlayerMobile* player = CObjectManager::player;
+    for (int i = 0; i < moves; ++i) {
+        Step s = LapStep(i % kLapMoves);
+        player->MoveTo(player->x + s.dx, player->y + s.dy, 0);
+        MapManager::MoveView(s.dx, s.dy, 0);
+    }
+}
+
+// The reference: objects of a land tile's and a static's size, made in place in a
+// preallocated array (cleared and their fields set, as a constructor would).
+struct LandStandIn {
+    union {
+        unsigned char bytes[sizeof(CLandTile)];
+        struct {
+            uint16_t tile;
+            int16_t x, y, z;
+        } f;
+    };
+};
+struct StaticStandIn {
+    union {
+        unsigned char bytes[sizeof(CObj)];
+        struct {
+            uint16_t tile, hue;
+            int16_t x, y, z;
+            int8_t light;
+        } f;
+    };
+};
+
+void BM_WorldWalk(benchmark::State& state) {
+    InstallDataSet();
+    MapManager::startup();
+    CObjectManager::startup();
+    Bytes tiles(TileData::kFileSize, 0);
+    tiles[size_t(10 / 32) * TileData::kLandGroup + 4 + (10 % 32) * TileData::kLandRecord + 4] = 1;  // texture
+    TileData::Load(tiles.data(), tiles.size());
+    CountingWorldMap world;
+    MapManager::setWorld(&world);
+    CObjectManager::EnterWorld(0x100, 400, kStartX, kStartY, 0, 2);
+
+    // Warm the pools and the lists: the same laps as measured. The first lap grows the pools,
+    // which also shows that the counter sees the program's allocations.
+    gAllocations = 0;
+    gCounting = true;
+    Walk(kLapMoves);
+    gCounting = false;
+    std::printf("count: world_walk_cold_lap_allocations %ld\n", gAllocations.load());
+    Walk(3 * kLapMoves);
+
+    gAllocations = 0;
+    gCounting = true;
+    Walk(kLapMoves);
+    gCounting = false;
+    long allocations = gAllocations.load();
+    std::printf("count: world_walk_allocations %ld\n", allocations);
+    std::printf("ratio: world_walk_allocations_per_move %.3f\n", double(allocations) / kLapMoves);
+    if (allocations > 0) {
+        std::printf("world_walk: sizes of the first allocations:");
+        for (long i = 0; i < allocations && i < kSizesKept; ++i) std::printf(" %zu", gSizes[i]);
+        std::printf("\n");
+    }
+
+    std::vector<LandStandIn> landArray(4096);
+    std::vector<StaticStandIn> staticArray(4096);
+    double walkTime = 0, referenceTime = 0;
+    long objects = 0;
+    for (auto _ : state) {
+        long land0 = world.land, statics0 = world.statics;
+        double t0 = Now();
+        Walk(kLapMoves);
+        double t1 = Now();
+        long lands = world.land - land0, placedStatics = world.statics - statics0;
+        for (long n = 0; n < lands; ++n) {
+            LandStandIn& l = landArray[size_t(n) & 4095];
+            std::memset(l.bytes, 0, sizeof l.bytes);
+            l.f.tile = uint16_t(n);
+            l.f.x = int16_t(n);
+            l.f.y = int16_t(n + 1);
+            l.f.z = int16_t(n & 7);
+        }
+        for (long n = 0; n < placedStatics; ++n) {
+            StaticStandIn& s = staticArray[size_t(n) & 4095];
+            std::memset(s.bytes, 0, sizeof s.bytes);
+            s.f.tile = uint16_t(n);
+            s.f.hue = 0;
+            s.f.x = int16_t(n);
+            s.f.y = int16_t(n + 1);
+            s.f.z = int16_t(n & 7);
+            s.f.light = -1;
+        }
+        benchmark::DoNotOptimize(landArray.data());
+        benchmark::DoNotOptimize(staticArray.data());
+        double t2 = Now();
+        walkTime += t1 - t0;
+        referenceTime += t2 - t1;
+        objects = lands + placedStatics;
+    }
+    state.counters["objects_per_lap"] = double(objects);
+    std::printf("ratio: world_view_move_vs_preallocated %.2f\n", walkTime / referenceTime);
+
+    CObjectManager::shutdown();
+    MapManager::shutdown();
+    MapManager::setWorld(nullptr);
+    CDHDCache::shutdown();
+    TileData::Clear();
+}
+BENCHMARK(BM_WorldWalk)->Iterations(200);
+
+}  // namespace
