@@ -1,6 +1,7 @@
 // Land and statics of the view window, and the map manager's questions about the objects.
 #include "world/WorldMap.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "data/TileData.h"
@@ -15,9 +16,13 @@ CDrawItem* LandAt(int x, int y) {
     return nullptr;
 }
 
-// Static objects: placed, not server objects, not multi pieces, not house previews.
+// Static objects: placed, not server objects, not multi pieces, not house previews. Every
+// move across a block edge asks this of the whole world list, so the plain objects (nearly
+// all of it) are recognised by their exact type first: a failing downcast costs a walk of
+// the class hierarchy with name comparisons.
 bool IsStatic(CObj* o) {
-    return !o->IsTransient() && !o->IsMultiComponent() && !dynamic_cast<CPreviewObj*>(o);
+    if (o->IsTransient() || o->IsMultiComponent()) return false;
+    return typeid(*o) == typeid(CObj) || !dynamic_cast<CPreviewObj*>(o);
 }
 
 }  // namespace
