@@ -1,9 +1,12 @@
 // A small world scene (land, a static, a hued item, a person) painted from the draw table
 // through the data cache: a fixed checksum, parts visible where they belong, incremental
-// repaints (removal, scrolling) equal to full repaints, and picking.
+// repaints (removal, scrolling) equal to full repaints, and picking. A frame off its checksum
+// is written as a PNG into the build folder for a person to look at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +16,8 @@
 #include "app/core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/TileData.h"
+#include "platform/FramePresenter.h"
+#include "platform/Screenshot.h"
 #include "platform/Settings.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
@@ -200,6 +205,19 @@ protected:
         for (uint16_t p : px) h = (h ^ p) * 16777619u;
         return h;
     }
+    // True when the frame has the expected checksum; otherwise the frame is written as a PNG
+    // into the build folder for a person to look at, and its path reported.
+    static bool MatchesOrSaved(const std::vector<uint16_t>& frame, uint32_t expected, const char* name) {
+        const uint32_t actual = Checksum(frame);
+        if (actual == expected) return true;
+        std::vector<uint32_t> argb(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) argb[i] = platform::PixelToArgb(frame[i], platform::PixelFormat::RGB555);
+        const std::string path = std::string(ZN_BINARY_DIR) + "/" + name;
+        const bool saved = platform::SavePng(path, argb, kW, kH);
+        std::printf("frame checksum %u, expected %u; %s %s\n", actual, expected, saved ? "picture written to" : "could not write",
+                    path.c_str());
+        return false;
+    }
     int WindowX(int wx) const { return wx - camX; }
     int WindowY(int wy) const { return wy - camY; }
 
@@ -216,11 +234,6 @@ protected:
 
 TEST_F(SceneTest, PaintsEveryPartWhereItBelongs) {
     std::vector<uint16_t> frame = FullRepaint();
-    if (getenv("ZN_DUMP")) {
-        FILE* f = fopen("/tmp/scene.raw", "wb");
-        fwrite(frame.data(), 2, frame.size(), f);
-        fclose(f);
-    }
     auto at = [&](int x, int y) { return frame[size_t(y) * kW + x]; };
     // The person's foot point: its first frame row ends just above it.
     int ax, ay;
@@ -234,7 +247,27 @@ TEST_F(SceneTest, PaintsEveryPartWhereItBelongs) {
     EXPECT_EQ(at(WindowX(statue->bounds.left) + 5, WindowY(statue->bounds.top) + 1), Pattern(20, 50, 3).at(5, 1));
     EXPECT_EQ(Checksum(frame), Checksum(FullRepaint()));
     // A fixed picture: changes to any decoder, span or the scene order show up here.
-    EXPECT_EQ(Checksum(frame), 3680451311u) << "update the expected checksum only after checking the picture";
+    EXPECT_TRUE(MatchesOrSaved(frame, 3680451311u, "scene-mismatch.png"))
+        << "update the expected checksum only after checking the picture";
+}
+
+TEST_F(SceneTest, AMismatchedFrameIsWrittenAsAPictureToLookAt) {
+    std::vector<uint16_t> frame = FullRepaint();
+    const std::string path = std::string(ZN_BINARY_DIR) + "/scene-mismatch-check.png";
+    std::filesystem::remove(path);
+    EXPECT_TRUE(MatchesOrSaved(frame, Checksum(frame), "scene-mismatch-check.png"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(MatchesOrSaved(frame, Checksum(frame) + 1, "scene-mismatch-check.png"));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> head(24);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), 24));
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_EQ(std::memcmp(head.data(), signature, 8), 0);
+    // The header chunk holds the width and height, big-endian, after its length and type.
+    EXPECT_EQ(head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19], kW);
+    EXPECT_EQ(head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23], kH);
+    in.close();
+    std::filesystem::remove(path);
 }
 
 TEST_F(SceneTest, RemovingAnItemRepaintsOnlyItsRectangleToTheFullPicture) {
