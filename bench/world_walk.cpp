@@ -127,13 +127,32 @@ Step LapStep(int i) {
     return sides[i / 25];
 }
 
-void Walk(int moves) {
+// The player steps and the view follows, by the one-cell move or, as a placement from the
+// server does, by setting the view at the new place (a full check of the view's land).
+void Walk(int moves, bool setView = false) {
     CPlayerMobile* player = CObjectManager::player;
     for (int i = 0; i < moves; ++i) {
         Step s = LapStep(i % kLapMoves);
         player->MoveTo(player->x + s.dx, player->y + s.dy, 0);
-        MapManager::MoveView(s.dx, s.dy, 0);
+        if (setView)
+            MapManager::SetView(player->x, player->y, 0, 0);
+        else
+            MapManager::MoveView(s.dx, s.dy, 0);
     }
+}
+
+long CountAllocations(int moves, bool setView) {
+    gAllocations = 0;
+    gCounting = true;
+    Walk(moves, setView);
+    gCounting = false;
+    long n = gAllocations.load();
+    if (n > 0) {
+        std::printf("world_walk: %s: sizes of the first allocations:", setView ? "set view" : "move view");
+        for (long i = 0; i < n && i < kSizesKept; ++i) std::printf(" %zu", gSizes[i]);
+        std::printf("\n");
+    }
+    return n;
 }
 
 // The reference: objects of a land tile's and a static's size, made in place in a
@@ -171,25 +190,13 @@ void BM_WorldWalk(benchmark::State& state) {
 
     // Warm the pools and the lists: the same laps as measured. The first lap grows the pools,
     // which also shows that the counter sees the program's allocations.
-    gAllocations = 0;
-    gCounting = true;
-    Walk(kLapMoves);
-    gCounting = false;
-    std::printf("count: world_walk_cold_lap_allocations %ld\n", gAllocations.load());
+    std::printf("count: world_walk_cold_lap_allocations %ld\n", CountAllocations(kLapMoves, false));
     Walk(3 * kLapMoves);
-
-    gAllocations = 0;
-    gCounting = true;
-    Walk(kLapMoves);
-    gCounting = false;
-    long allocations = gAllocations.load();
+    long allocations = CountAllocations(kLapMoves, false);
+    long setViewAllocations = CountAllocations(kLapMoves, true);
     std::printf("count: world_walk_allocations %ld\n", allocations);
+    std::printf("count: world_walk_set_view_allocations %ld\n", setViewAllocations);
     std::printf("ratio: world_walk_allocations_per_move %.3f\n", double(allocations) / kLapMoves);
-    if (allocations > 0) {
-        std::printf("world_walk: sizes of the first allocations:");
-        for (long i = 0; i < allocations && i < kSizesKept; ++i) std::printf(" %zu", gSizes[i]);
-        std::printf("\n");
-    }
 
     std::vector<LandStandIn> landArray(4096);
     std::vector<StaticStandIn> staticArray(4096);
