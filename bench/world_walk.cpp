@@ -40,6 +40,17 @@ void* CountedAlloc(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+
+void* CountedAlignedAlloc(size_t size, std::align_val_t align) {
+    size_t a = size_t(align);
+    void* p = nullptr;
+    if (gCounting.load(std::memory_order_relaxed)) {
+        long n = gAllocations.fetch_add(1, std::memory_order_relaxed);
+        if (n < kSizesKept) gSizes[n] = size;
+    }
+    if (posix_memalign(&p, a < sizeof(void*) ? sizeof(void*) : a, size ? size : 1) == 0) return p;
+    throw std::bad_alloc();
+}
 }  // namespace
 
 void* operator new(size_t size) { return CountedAlloc(size); }
@@ -48,6 +59,12 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t size, std::align_val_t a) { return CountedAlignedAlloc(size, a); }
+void* operator new[](size_t size, std::align_val_t a) { return CountedAlignedAlloc(size, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
