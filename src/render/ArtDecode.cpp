@@ -219,10 +219,29 @@ bool StaticArtSize(const ArtRecord& rec, int* width, int* height) {
     return true;
 }
 
-bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
-    StaticView v;
-    if (!OpenStatic(rec, v)) return false;
-    const Rect c = ClipTo(clip, dst);
+namespace {
+
+// Copies n > 0 pixels with fixed-size moves, the last one overlapping the one before: the
+// runs of static art are short, and a call per run costs more than the copy itself. The
+// source (a record) and the target (a surface) never overlap.
+inline void CopyShortRun(uint16_t* d, const uint16_t* s, int n) {
+    if (n >= 8) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) std::memcpy(d + i, s + i, 16);
+        if (i < n) std::memcpy(d + n - 8, s + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 4, s + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 2, s + n - 2, 4);
+    } else {
+        d[0] = s[0];
+    }
+}
+
+template <bool PlainCopy>
+void DrawStaticRows(SpanFn span, const StaticView& v, const Rect& c, int x, int y, const Surface& dst) {
     const int r0 = std::max(0, c.top - y), r1 = std::min(v.height, c.bottom - y);
     const int lo = c.left - x, hi = c.right - x;  // visible image columns [lo, hi)
     for (int r = r0; r < r1; ++r) {
@@ -233,11 +252,25 @@ bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x
             if (n == 0) break;
             col += skip;
             const int a = std::max(col, lo), b = std::min(col + n, hi);
-            if (a < b) span(dst.At(x + a, y + r), run + 2 + (a - col), b - a);
+            if (a < b) {
+                if constexpr (PlainCopy) CopyShortRun(dst.At(x + a, y + r), run + 2 + (a - col), b - a);
+                else span(dst.At(x + a, y + r), run + 2 + (a - col), b - a);
+            }
             col += n;
             run += 2 + n;
         }
     }
+}
+
+}  // namespace
+
+bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
+    StaticView v;
+    if (!OpenStatic(rec, v)) return false;
+    const Rect c = ClipTo(clip, dst);
+    // The plain copy into a 5-5-5 frame is done here; every other span is called per run.
+    if (!Frame565() && span == GetSpan(SpanKind::Copy)) DrawStaticRows<true>(span, v, c, x, y, dst);
+    else DrawStaticRows<false>(span, v, c, x, y, dst);
     return true;
 }
 
