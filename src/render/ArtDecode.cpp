@@ -244,7 +244,11 @@ template <bool PlainCopy>
 void DrawStaticRows(SpanFn span, const StaticView& v, const Rect& c, int x, int y, const Surface& dst) {
     const int r0 = std::max(0, c.top - y), r1 = std::min(v.height, c.bottom - y);
     const int lo = c.left - x, hi = c.right - x;  // visible image columns [lo, hi)
-    for (int r = r0; r < r1; ++r) {
+    // Held in locals: the copies could otherwise alias the surface and force reloads per run.
+    uint16_t* const base = dst.base;
+    const ptrdiff_t pitch = dst.pitch;
+    ptrdiff_t line = dst.origin + ptrdiff_t(y + r0) * pitch + x;  // index of image column 0
+    for (int r = r0; r < r1; ++r, line += pitch) {
         const uint16_t* run = v.data + v.rows[r];
         int col = 0;
         for (;;) {
@@ -253,8 +257,8 @@ void DrawStaticRows(SpanFn span, const StaticView& v, const Rect& c, int x, int 
             col += skip;
             const int a = std::max(col, lo), b = std::min(col + n, hi);
             if (a < b) {
-                if constexpr (PlainCopy) CopyShortRun(dst.At(x + a, y + r), run + 2 + (a - col), b - a);
-                else span(dst.At(x + a, y + r), run + 2 + (a - col), b - a);
+                if constexpr (PlainCopy) CopyShortRun(base + (line + a), run + 2 + (a - col), b - a);
+                else span(base + (line + a), run + 2 + (a - col), b - a);
             }
             col += n;
             run += 2 + n;
