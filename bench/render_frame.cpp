@@ -337,8 +337,15 @@ void BM_PresentUnwrapVersusMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentUnwrapVersusMemcpy)->Iterations(400);
 
-// Hue spans over runs of 44 pixels against the loop a plain implementation would use: one
-// lookup in a table of every 15-bit colour per pixel.
+// The loop a plain implementation would use: one lookup per pixel in a table of every 15-bit
+// colour. It is called through a pointer per run, as the spans are.
+const uint16_t* gHueTable = nullptr;
+void TableSpan(uint16_t* d, const uint16_t* s, int n) {
+    const uint16_t* table = gHueTable;
+    for (int i = 0; i < n; ++i) d[i] = table[s[i] & 0x7FFF];
+}
+
+// Hue spans over runs of 44 pixels against the table loop.
 void HueVersusTable(benchmark::State& state, SpanKind kind, bool partial, const char* name) {
     GetScene();
     constexpr int kRun = 44, kRuns = 4000;
@@ -355,18 +362,17 @@ void HueVersusTable(benchmark::State& state, SpanKind kind, bool partial, const 
         const uint16_t level = uint16_t((i * 7) % 32);
         src[i] = (i / 5) % 2 ? uint16_t(level << 10 | level << 5 | level) : uint16_t((i * 131) % 0x7FFF | 1);
     }
+    gHueTable = table.data();
     const SpanFn span = GetSpan(kind);
+    SpanFn reference = TableSpan;
+    benchmark::DoNotOptimize(reference);
     double spanBest = 1e9, tableBest = 1e9;
     for (auto _ : state) {
         BenchClock::time_point t0 = BenchClock::now();
         for (int r = 0; r < kRuns; ++r) span(dst.data() + size_t(r) * kRun, src.data() + size_t(r) * kRun, kRun);
         benchmark::ClobberMemory();
         BenchClock::time_point t1 = BenchClock::now();
-        for (int r = 0; r < kRuns; ++r) {
-            uint16_t* d = ref.data() + size_t(r) * kRun;
-            const uint16_t* s = src.data() + size_t(r) * kRun;
-            for (int i = 0; i < kRun; ++i) d[i] = table[s[i] & 0x7FFF];
-        }
+        for (int r = 0; r < kRuns; ++r) reference(ref.data() + size_t(r) * kRun, src.data() + size_t(r) * kRun, kRun);
         benchmark::ClobberMemory();
         BenchClock::time_point t2 = BenchClock::now();
         spanBest = std::min(spanBest, Seconds(t0, t1));
