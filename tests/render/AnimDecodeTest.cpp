@@ -90,7 +90,9 @@ TEST(AnimFrame, BoundsFollowCentreAndMirror) {
             for (int c = 0; c < 9; ++c) {
                 int x, y;
                 Place(a, m, 20, 18, c, r, &x, &y);
-                if (a.indices.at(c, r)) EXPECT_TRUE(b.Contains(x, y));
+                if (a.indices.at(c, r)) {
+                    EXPECT_TRUE(b.Contains(x, y));
+                }
             }
     }
 }

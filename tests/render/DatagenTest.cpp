@@ -125,7 +125,9 @@ TEST_P(DatagenTest, EveryRecordDrawsInsideItsClip) {
     }
     EXPECT_TRUE(g.Clean());
     EXPECT_GT(drawn, 0);
-    if (std::string(GetParam()).empty()) EXPECT_EQ(TraceCount("is damaged"), 0);
+    if (std::string(GetParam()).empty()) {
+        EXPECT_EQ(TraceCount("is damaged"), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, DatagenTest, ::testing::Values("", "truncated", "badindex", "absurd"),
