@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace StartupLists;
@@ -10,8 +11,12 @@ using namespace StartupLists;
 namespace {
 
 std::vector<uint8_t> SpeechRecord(uint16_t id, const std::string& text) {
-    std::vector<uint8_t> r = {uint8_t(id >> 8), uint8_t(id), uint8_t(text.size() >> 8), uint8_t(text.size())};
-    r.insert(r.end(), text.begin(), text.end());
+    std::vector<uint8_t> r(4 + text.size());
+    r[0] = uint8_t(id >> 8);
+    r[1] = uint8_t(id);
+    r[2] = uint8_t(text.size() >> 8);
+    r[3] = uint8_t(text.size());
+    std::copy(text.begin(), text.end(), r.begin() + 4);
     return r;
 }
 

@@ -113,7 +113,9 @@ TEST_F(GeneratedSetTest, DamagedSetsAreReadWithoutACrash) {
         MapManager::setWorld(&world);
         MapManager::SetView(128, 132, 0, 0);
         MapManager::setWorld(nullptr);
-        if (std::string(damage) == "badindex") EXPECT_TRUE(logged("treated as absent"));
+        if (std::string(damage) == "badindex") {
+            EXPECT_TRUE(logged("treated as absent"));
+        }
         TearDown();
         SetUp();
     }
