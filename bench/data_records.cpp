@@ -3,6 +3,8 @@
 // number of objects into a preallocated array plus copying the raw block bytes.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -26,15 +28,9 @@ struct Clock {
         return std::chrono::nanoseconds(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec);
     }
 };
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
+using bench::Bytes;
+using bench::Put16;
+using bench::Put32;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int kRecords = 4096;
@@ -111,37 +107,12 @@ constexpr int kColumns = 24;  // block columns of the benchmark's map file
 constexpr int kStaticsPerBlock = 5;
 
 void BM_DataViewStep(benchmark::State& state) {
-    Bytes map, staIdx, statics;
-    for (int bx = 0; bx < kColumns; ++bx) {
-        for (int by = 0; by < 512; ++by) {
-            Put32(map, 0);
-            for (int c = 0; c < 64; ++c) {
-                int x = bx * 8 + c % 8, y = by * 8 + c / 8;
-                Put16(map, uint16_t((x * 7 + y * 3) % 5 == 0 ? 3 : 10));
-                map.push_back(uint8_t((x / 3 + y / 5) % 4));
-            }
-            Put32(staIdx, uint32_t(statics.size()));
-            Put32(staIdx, 7 * kStaticsPerBlock);
-            Put32(staIdx, 0);
-            for (int s = 0; s < kStaticsPerBlock; ++s) {
-                Put16(statics, uint16_t(0x100 + s));
-                statics.push_back(uint8_t(s));
-                statics.push_back(uint8_t(7 - s));
-                statics.push_back(uint8_t(s * 3));
-                Put16(statics, 0);
-            }
-        }
-    }
     Bytes tiles(TileData::kFileSize, 0);
     tiles[size_t(10 / 32) * TileData::kLandGroup + 4 + (10 % 32) * TileData::kLandRecord + 4] = 1;  // texture
     TileData::Load(tiles.data(), tiles.size());
-    std::vector<Bytes> files(DataFile::Count);
-    files[DataFile::Map] = map;
-    files[DataFile::StaIdx] = staIdx;
-    files[DataFile::Statics] = statics;
-    CDHDCache::Options o;
-    CDHDCache::setOptions(o);
-    CDHDCache::InitInMemory(files, {});
+    const bench::MapFiles data = bench::InstallMapFiles(kColumns, kStaticsPerBlock);
+    const Bytes& map = data.map;
+    const Bytes& statics = data.statics;
     BenchWorld world;
     MapManager::startup();
     MapManager::setWorld(&world);

@@ -2,6 +2,8 @@
 // frame, measured in the same run: static art (run-length rows) and a land tile.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,10 +21,7 @@ double Seconds(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
+using bench::Put16;
 
 // A 64 x 128 static with a few transparent gaps per row, as trees and walls have.
 std::vector<uint8_t> StaticRecord() {

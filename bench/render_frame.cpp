@@ -2,6 +2,8 @@
 // a full redraw of an 800 x 600 world scene, a one-cell scroll, the unwrap of the ring into a
 // pitched texture, and the hue spans against a plain per-pixel lookup table.
 #include <benchmark/benchmark.h>
+
+#include "BenchData.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -46,13 +48,8 @@ constexpr uint16_t kStaticBase = 0x100, kWornBase = 0x110;
 constexpr int kStaticKinds = 4;
 constexpr int kBody = 400;
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
+using bench::Put16;
+using bench::Put32;
 
 // A w x h picture with transparent holes, so that rows have several runs.
 uint16_t PatternPixel(int x, int y, int seed) {

@@ -7,6 +7,10 @@
 //    preallocated array, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
+using bench::Bytes;
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -75,50 +79,12 @@ double Now() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-using Bytes = std::vector<uint8_t>;
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
 constexpr int kColumns = 32;  // block columns of the benchmark's map file
 constexpr int kStaticsPerBlock = 6;
 constexpr int kStartX = 120, kStartY = 120;
 
 // A map with flat and sloped land (both land object kinds) and a few statics in every block.
-void InstallDataSet() {
-    Bytes map, staIdx, statics;
-    for (int bx = 0; bx < kColumns; ++bx) {
-        for (int by = 0; by < 512; ++by) {
-            Put32(map, 0);
-            for (int c = 0; c < 64; ++c) {
-                int x = bx * 8 + c % 8, y = by * 8 + c / 8;
-                Put16(map, uint16_t((x * 7 + y * 3) % 5 == 0 ? 3 : 10));
-                map.push_back(uint8_t((x / 3 + y / 5) % 4));
-            }
-            Put32(staIdx, uint32_t(statics.size()));
-            Put32(staIdx, 7 * kStaticsPerBlock);
-            Put32(staIdx, 0);
-            for (int s = 0; s < kStaticsPerBlock; ++s) {
-                Put16(statics, uint16_t(0x100 + s));
-                statics.push_back(uint8_t(s));
-                statics.push_back(uint8_t(7 - s));
-                statics.push_back(uint8_t(s * 3));
-                Put16(statics, 0);
-            }
-        }
-    }
-    std::vector<Bytes> files(DataFile::Count);
-    files[DataFile::Map] = std::move(map);
-    files[DataFile::StaIdx] = std::move(staIdx);
-    files[DataFile::Statics] = std::move(statics);
-    CDHDCache::Options o;
-    CDHDCache::setOptions(o);
-    CDHDCache::InitInMemory(files, {});
-}
+void InstallDataSet() { bench::InstallMapFiles(kColumns, kStaticsPerBlock); }
 
 // The client's world side, counting the objects it is asked to make.
 struct CountingWorldMap : WorldMap {
