@@ -193,7 +193,9 @@ void RemoveNode(int n) {
 
 // Takes a used block out of the cache: its node, its place on the used list, its memory.
 int DropBlock(int h) {
-    int n = FindNode(H(h)[H_FILE], H(h)[H_KEY]);
+    const int f = H(h)[H_FILE];
+    if (ValidFile(f)) ++CDHDCache::generation_[f];
+    int n = FindNode(f, H(h)[H_KEY]);
     if (n != -1) RemoveNode(n);
     Unlink(h, USED_HEAD, USED_TAIL);
     return FreeBlock(h);
@@ -475,9 +477,12 @@ CDHDCache::HeapStats CDHDCache::heapStats() {
     return st;
 }
 
+// Every change of a mapping or of the patch table ends here, so every record served before
+// it counts as possibly replaced.
 void CDHDCache::RefreshFastPath() {
     State& s = S();
     for (int f = 0; f < DataFile::Count; ++f) {
+        ++generation_[f];
         FastFile& ff = fast_[f];
         bool patched = false;
         if (s.options.useVerData)

@@ -91,6 +91,15 @@ public:
     static bool AddVersionedItem(int indexFile, int contentFile, int record, int32_t extra,
                                  const uint8_t* data, int32_t length);
 
+    // A count that moves whenever bytes once served for `file` may since have been replaced:
+    // a cached block of the file dropped (its memory may be handed to another record), or any
+    // mapping or the version patches changed (start-up, the staff writer, shutdown). A reader
+    // that checked a record's bytes may rely on that check while the count, the pointer and
+    // the length it got stay the same.
+    static uint64_t Generation(int file) {
+        return unsigned(file) < unsigned(DataFile::Count) ? generation_[file] : 0;
+    }
+
     static bool IsOnHD(int file);
     static int32_t FileSize(int file);  // bytes of the mapped file, 0 when not mapped
     static const std::string& ScratchPath();
@@ -116,6 +125,7 @@ public:
 
     using FastFile = CDHDCacheFastFile;
     static inline FastFile fast_[DataFile::Count];
+    static inline uint64_t generation_[DataFile::Count];
     static void RefreshFastPath();
 };
 
