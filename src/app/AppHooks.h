@@ -41,4 +41,6 @@ public:
     virtual void ResumeDisplay() {}
     // Saves a picture of the window (Print Screen).
     virtual void Screenshot() {}
+    // Writes a snapshot of the world objects for a test or an operator.
+    virtual void DumpWorld() {}
 };

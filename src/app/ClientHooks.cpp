@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/WorldDump.h"
 #include "app/core/Config.h"
 #include "app/core/ZNReport.h"
 #include "data/MapManager.h"
@@ -56,6 +57,19 @@ void ClientHooks::Screenshot() {
             ZNReport::warning("ClientHooks::Screenshot: cannot write '%s'.\n", path.c_str());
         return;
     }
+}
+
+void ClientHooks::DumpWorld() {
+    const char* path = std::getenv("ZN_WORLD_DUMP");
+    if (!path || !*path) {
+        ZNReport::warning("ClientHooks::DumpWorld: ZN_WORLD_DUMP names no file; no snapshot written.\n");
+        return;
+    }
+    int objects = WorldDump::Write(path);
+    if (objects < 0)
+        ZNReport::warning("ClientHooks::DumpWorld: cannot write '%s'.\n", path);
+    else
+        ZNReport::message("ClientHooks::DumpWorld: wrote %d objects to '%s'.\n", objects, path);
 }
 
 void ClientHooks::CreateNetInfo() { netInfo_ = std::make_unique<CNetInfo>(); }

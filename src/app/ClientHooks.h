@@ -26,6 +26,8 @@ public:
     void ExpireObjectLabels() override;
     // Writes "ZNShot<n>.png" into the report log's folder.
     void Screenshot() override;
+    // Writes the world snapshot to the file named by "ZN_WORLD_DUMP".
+    void DumpWorld() override;
 
     // The network objects, created at their start-up steps.
     void CreateNetInfo();          // the sockets library

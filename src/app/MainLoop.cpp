@@ -14,6 +14,7 @@
 
 std::atomic<bool> MainLoop::quitRequested{false};
 std::atomic<bool> MainLoop::screenshotRequested{false};
+std::atomic<bool> MainLoop::worldDumpRequested{false};
 
 namespace {
 
@@ -105,6 +106,8 @@ bool MainLoop::Pass() {
     uint32_t now = clock.TickCount();
     PaceStep step = Pace(base_, now, CApp::framePeriod, Config::FrameSkipping);
     for (int i = 0; i < step.ticks; ++i) ticker_.Tick(i == 0 && step.firstSkipsDrawing);
+    // After the packets and the movement of this pass, so the snapshot shows what they did.
+    if (worldDumpRequested.exchange(false)) hooks_.DumpWorld();
 
     // Wait for the next deadline or for input instead of spinning: the same schedule, and an
     // idle client does not burn a core.

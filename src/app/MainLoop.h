@@ -61,9 +61,11 @@ public:
     // Waits up to the given milliseconds for socket input; used while connections are open.
     std::function<void(uint32_t)> socketWait;
 
-    // Set from signal handlers: quit, or take a screenshot, at the next pass.
+    // Set from signal handlers: quit, take a screenshot, or write the world snapshot, at the
+    // next pass.
     static std::atomic<bool> quitRequested;
     static std::atomic<bool> screenshotRequested;
+    static std::atomic<bool> worldDumpRequested;
 
     Ticker& ticker() { return ticker_; }
     bool quitting() const { return quitting_; }

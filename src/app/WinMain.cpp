@@ -37,6 +37,7 @@ std::atomic<platform::TimerId> cursorTimer{0};
 
 void RequestQuit(int) { MainLoop::quitRequested = true; }
 void RequestScreenshot(int) { MainLoop::screenshotRequested = true; }
+void RequestWorldDump(int) { MainLoop::worldDumpRequested = true; }
 
 std::string WindowTitle() {
     if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
@@ -83,6 +84,7 @@ int ZnMain() {
     std::signal(SIGTERM, RequestQuit);
     std::signal(SIGINT, RequestQuit);
     std::signal(SIGUSR1, RequestScreenshot);
+    std::signal(SIGUSR2, RequestWorldDump);
 
     StopStack stops;
     platform::Window& window = platform::GetWindow();
