@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "../login/LoginTestEnv.h"
-#include "ShardProcess.h"
+#include "support/ShardProcess.h"
 #include "net/login/LoginRequests.h"
 #include "platform/Socket.h"
 

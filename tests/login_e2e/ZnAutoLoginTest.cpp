@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "ShardProcess.h"
+#include "support/ShardProcess.h"
 #include "support/Png.h"
 #include "support/ZnProcess.h"
 
