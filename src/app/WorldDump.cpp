@@ -28,8 +28,8 @@ void Append(std::string& out, const char* format, ...) {
     if (n > 0) out.append(line, std::min<size_t>(size_t(n), sizeof line - 1));
 }
 
-// The serial the objects of the world are listed under; a player that has not entered the
-// world yet (serial 0) is no player.
+// The player once the world is entered. Before that the object manager holds a placeholder
+// of serial 0, which is no player and is left out of the snapshot.
 const CPlayerMobile* EnteredPlayer() {
     const CPlayerMobile* p = CObjectManager::player;
     return p && p->serial != 0 ? p : nullptr;
@@ -60,10 +60,14 @@ std::string Format(int* objects) {
     int guard = 0;
     for (CObj* o = CObjectManager::dynamicList.head; o; o = CObjectManager::dynamicList.Next(o)) {
         auto* d = static_cast<const CDynamicObj*>(o);
-        if (!ZN_VALID_OBJECT(d) || ++guard > kWalkGuard) {
+        if (!ZN_VALID_OBJECT(d)) {
             ZNReport::error(
                 "WorldDump::Format: either pointer 'pObj' is not valid, or the data it points to is not valid. "
                 "ending the walk.\n");
+            break;
+        }
+        if (++guard > kWalkGuard) {
+            ZNReport::error("WorldDump::Format: the object list does not end; the snapshot is cut.\n");
             break;
         }
         if (d == CObjectManager::player && !player) continue;

@@ -23,6 +23,7 @@ struct WorldSnapshot {
         std::string kind;
         std::map<std::string, long long> values;
         bool Has(const std::string& key) const { return values.count(key) != 0; }
+        // A missing field reads as a value no field has, so that a comparison fails.
         long long operator[](const std::string& key) const {
             auto it = values.find(key);
             return it == values.end() ? -0x7FFFFFFF : it->second;
