@@ -220,30 +220,49 @@ struct Strip {
         w = width;
         h = height;
         const Geometry& g = S().geo;
-        int bpc = g.mapHeight >> 3;
-        int lastBlock = -1;
-        const uint8_t* bytes = nullptr;
-        for (int j = 0, k = 0; j < h; ++j) {
-            for (int i = 0; i < w; ++i, ++k) {
-                int x = x0 + i, y = y0 + j, rx = x, ry = y;
-                if ((unsigned(x) >= unsigned(g.wrapWidth) || unsigned(y) >= unsigned(g.wrapHeight)) &&
-                    !ReadPlace(x, y, &rx, &ry)) {
-                    z[k] = kNoCell;
-                    continue;
+        const int bpc = g.mapHeight >> 3;
+        // Each column is read in one of three ways: in the wrapping part (x wraps, and so
+        // does y), in the non-wrapping part (read in place while y lies on the map), or not
+        // at all (outside). The columns fall into runs of one way and one block column;
+        // each run is copied block by block down the rows, so that a block is fetched once
+        // per run rather than once per cell.
+        enum { kWrap, kInPlace, kOutside };
+        for (int i = 0; i < w;) {
+            int x = x0 + i;
+            int how = x < g.wrapWidth ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
+            int rx = how == kWrap ? Mod(x, g.wrapWidth) : x;
+            // The run ends at the block's edge, at the wrap line and at the strip's edge.
+            int run = 8 - (rx & 7);
+            if (how == kWrap) run = std::min(run, g.wrapWidth - rx);
+            if (how == kInPlace) run = std::min(run, g.mapWidth - x);
+            run = std::min(run, w - i);
+            if (how == kOutside) run = w - i;
+            int lastBlock = -1;
+            const uint8_t* bytes = nullptr;
+            for (int j = 0; j < h; ++j) {
+                int y = y0 + j, ry = y;
+                int16_t* zRow = z + j * w + i;
+                uint16_t* tileRow = tile + j * w + i;
+                bool inside = how == kWrap || (how == kInPlace && y >= 0 && y < g.mapHeight);
+                if (how == kWrap && unsigned(y) >= unsigned(g.wrapHeight)) ry = Mod(y, g.wrapHeight);
+                if (inside) {
+                    int block = (rx >> 3) * bpc + (ry >> 3);
+                    if (block != lastBlock) {
+                        lastBlock = block;
+                        bytes = CDHDCache::GetItem(DataFile::Map, block);
+                    }
                 }
-                int block = (rx >> 3) * bpc + (ry >> 3);
-                if (block != lastBlock) {
-                    lastBlock = block;
-                    bytes = CDHDCache::GetItem(DataFile::Map, block);
-                }
-                if (!bytes) {
-                    z[k] = kNoCell;
+                if (!inside || !bytes) {
+                    for (int n = 0; n < run; ++n) zRow[n] = kNoCell;
                     continue;
                 }
                 const uint8_t* c = bytes + 4 + 3 * CellIndex(rx, ry);
-                tile[k] = LoadLE16(c);
-                z[k] = int8_t(c[2]);
+                for (int n = 0; n < run; ++n, c += 3) {
+                    tileRow[n] = LoadLE16(c);
+                    zRow[n] = int8_t(c[2]);
+                }
             }
+            i += run;
         }
     }
     int At(int x, int y) const { return (y - y0) * w + (x - x0); }
@@ -291,6 +310,31 @@ scanned:
         lc.z = sum >> 2;
     }
     return lc;
+}
+
+// Land for the cells of one line of the view (2 × range + 1 cells from (x, y) by (stepX,
+// stepY)) that lack it. Walking back over ground seen a moment ago, most of a line still has
+// its land: the strip is read only around the span of cells that need it, and not at all
+// when none does.
+void CreateLineLand(MapWorld& world, Strip& strip, int x, int y, int stepX, int stepY) {
+    constexpr int kCount = 2 * MapManager::kViewRange + 1;
+    bool missing[kCount];
+    int first = kCount, last = -1;
+    for (int n = 0; n < kCount; ++n) {
+        missing[n] = !world.HasLand(x + n * stepX, y + n * stepY);
+        if (missing[n]) {
+            first = std::min(first, n);
+            last = n;
+        }
+    }
+    if (last < 0) return;
+    int span = last - first + 1;
+    if (stepX)
+        strip.Fill(x + first - 1, y - 1, span + 3, 4);
+    else
+        strip.Fill(x - 1, y + first - 1, 4, span + 3);
+    for (int n = first; n <= last; ++n)
+        if (missing[n]) world.CreateLand(MakeLandCell(strip, x + n * stepX, y + n * stepY));
 }
 
 void LoadStatics() {
@@ -430,18 +474,8 @@ void MapManager::UpdateView() {
                 if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
     } else {
         // A step of one cell: only the column and row that entered the view can lack land.
-        if (dx) {
-            int x = s.cx + dx * r;
-            strip.Fill(x - 1, s.cy - r - 1, 4, 2 * r + 4);
-            for (int y = s.cy - r; y <= s.cy + r; ++y)
-                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
-        }
-        if (dy) {
-            int y = s.cy + dy * r;
-            strip.Fill(s.cx - r - 1, y - 1, 2 * r + 4, 4);
-            for (int x = s.cx - r; x <= s.cx + r; ++x)
-                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
-        }
+        if (dx) CreateLineLand(world, strip, s.cx + dx * r, s.cy - r, 0, 1);
+        if (dy) CreateLineLand(world, strip, s.cx - r, s.cy + dy * r, 1, 0);
     }
     s.fullScan = false;
     s.viewX = s.cx;

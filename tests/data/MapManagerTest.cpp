@@ -247,6 +247,66 @@ TEST_F(MapTest, StepsWrapOnlyInTheWrappingPart) {
     EXPECT_EQ(world.landCells.at({6144, 100}).tileId, MapManager::kOutsideLandObjectTile);
 }
 
+// A step of the view makes land only for the cells that enter it, reading the map around
+// them alone; what it makes must be exactly what placing the view there from nothing makes,
+// at the edges of the map and across the wrap lines too, and afterwards every cell of the
+// view has its land.
+TEST_F(MapTest, StepsMakeTheSameLandAsAFreshView) {
+    struct Walk {
+        int x, y, dx, dy, steps;
+        const char* what;
+    } walks[] = {
+        {20, 40, 1, 0, 45, "across the sloped patch and past the end of the short map file"},
+        {45, 30, 0, -1, 40, "north across y = 0: the rows wrap to the bottom of the map"},
+        {40, 5, -1, 1, 30, "south-west across x = 0: the columns wrap to the far side"},
+        {5100, 100, 1, 0, 19, "up to the wrap line: the view reaches into the non-wrapping part"},
+        {5140, 10, 1, -1, 15, "in the non-wrapping part across y = 0, which does not wrap there"},
+        {6120, 200, 1, 1, 20, "towards the far edge of the map"},
+        {40, 40, 1, 1, 6, "diagonal steps: a column and a row enter at once"},
+    };
+    auto same = [](const LandCell& a, const LandCell& b) {
+        return a.tileId == b.tileId && a.x == b.x && a.y == b.y && a.z == b.z && a.corners == b.corners &&
+               a.stretched == b.stretched;
+    };
+    struct StepWorld : RecordingWorld {
+        std::vector<LandCell> made;
+        void CreateLand(const LandCell& c) override {
+            made.push_back(c);
+            RecordingWorld::CreateLand(c);
+        }
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.what);
+        StepWorld walking;
+        MapManager::setWorld(&walking);
+        MapManager::Reset();
+        MapManager::SetView(w.x, w.y, 0, 0);
+        for (int step = 1; step <= w.steps; ++step) {
+            walking.made.clear();
+            MapManager::MoveView(w.dx, w.dy, 0);
+            MapPoint c = MapManager::Centre();
+            ASSERT_EQ(c.x, w.x + step * w.dx);
+
+            RecordingWorld fresh;
+            MapManager::setWorld(&fresh);
+            MapManager::Reset();
+            MapManager::SetView(c.x, c.y, 0, 0);
+            MapManager::setWorld(&walking);
+
+            for (const LandCell& made : walking.made) {
+                auto it = fresh.landCells.find({made.x, made.y});
+                ASSERT_NE(it, fresh.landCells.end()) << made.x << "," << made.y;
+                EXPECT_TRUE(same(made, it->second)) << "step " << step << " cell " << made.x << "," << made.y;
+            }
+            int r = MapManager::kViewRange, lacking = 0;
+            for (int y = c.y - r; y <= c.y + r; ++y)
+                for (int x = c.x - r; x <= c.x + r; ++x) lacking += !walking.HasLand(x, y);
+            EXPECT_EQ(lacking, 0) << "step " << step;
+        }
+    }
+    MapManager::setWorld(&world);
+}
+
 TEST_F(MapTest, DistancesAcrossTheWrapEdge) {
     struct Case {
         MapPoint a;
