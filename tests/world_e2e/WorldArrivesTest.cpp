@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "../login/LoginTestEnv.h"
-#include "../login_e2e/ShardProcess.h"
+#include "support/ShardProcess.h"
 #include "data/CDHDCache.h"
 #include "data/MapManager.h"
 #include "world/ObjectManager.h"
@@ -155,7 +155,9 @@ TEST_F(WorldArrives, TheScenarioReachesTheObjectManager) {
         ASSERT_TRUE(item) << "layer " << w.layer;
         EXPECT_EQ(item->graphic, w.graphic) << "layer " << w.layer;
         EXPECT_EQ(item->owner, player) << "layer " << w.layer;
-        if (w.hue) EXPECT_EQ(item->hue, w.hue) << "layer " << w.layer;
+        if (w.hue) {
+            EXPECT_EQ(item->hue, w.hue) << "layer " << w.layer;
+        }
     }
 
     // The backpack holds coins and a bag; the bag holds coins and a hued sword.
@@ -262,8 +264,9 @@ TEST_F(WorldArrives, TheScenarioReachesTheObjectManager) {
     // Every packet was read without a complaint (the per-character "zn.cfg" that does not
     // exist yet and the CD folder that is not set are the file manager's own lines).
     for (const std::string& line : dialogs.trace)
-        if (line.find("FileManager::") == std::string::npos)
+        if (line.find("FileManager::") == std::string::npos) {
             EXPECT_TRUE(line.find("warning") == std::string::npos && line.find("error") == std::string::npos) << line;
+        }
 }
 
 }  // namespace
