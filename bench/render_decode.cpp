@@ -1,5 +1,6 @@
 // Benchmarks of the art decoders against a memcpy of the same record bytes into the same
-// frame, measured in the same run: static art (run-length rows) and a land tile.
+// frame, measured in the same run: static art (run-length rows, fetched through the data
+// cache as the draw list does) and a land tile.
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "data/CDHDCache.h"
+#include "data/DataFiles.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
 #include "render/ArtDecode.h"
 #include "render/Spans.h"
 
@@ -63,16 +68,13 @@ template <typename Draw>
 void DecodeVersusCopy(benchmark::State& state, const std::vector<uint8_t>& record, Draw draw, const char* name) {
     std::vector<uint16_t> frame(size_t(kFrameW) * kFrameH, 0);
     Surface target{frame.data(), 0, kFrameW, kFrameW, kFrameH};
-    ArtRecord rec;
-    rec.data = record.data();
-    rec.length = int32_t(record.size());
     SetFrame565(false);
     double decodeBest = 1e9, copyBest = 1e9;
     for (auto _ : state) {
         BenchClock::time_point t0 = BenchClock::now();
         for (int i = 0; i < kDraws; ++i) {
             const int x = (i * 37) % (kFrameW - 64), y = (i * 53) % (kFrameH - 128);
-            draw(rec, x, y, target);
+            draw(x, y, target);
         }
         benchmark::ClobberMemory();
         BenchClock::time_point t1 = BenchClock::now();
@@ -89,24 +91,46 @@ void DecodeVersusCopy(benchmark::State& state, const std::vector<uint8_t>& recor
     std::printf("ratio: %s %.3f\n", name, decodeBest / copyBest);
 }
 
+// The record is served by an in-memory data cache as item graphic kGraphic and fetched for
+// every draw; the cache is shut down afterwards so that later benchmarks install their own.
 void BM_RenderStaticVersusMemcpy(benchmark::State& state) {
+    constexpr int kGraphic = 0x123;
     static const std::vector<uint8_t> record = StaticRecord();
+    platform::CapturedDialogs dialogs;
+    platform::Services services = platform::Current();
+    services.dialogs = &dialogs;
+    platform::ScopedServices scope(services);
+    std::vector<std::vector<uint8_t>> files(DataFile::Count);
+    for (int n = 0; n < Art::kItemBase + kGraphic; ++n) {
+        bench::Put32(files[DataFile::ArtIdx], 0xFFFFFFFFu);
+        bench::Put32(files[DataFile::ArtIdx], 0);
+        bench::Put32(files[DataFile::ArtIdx], 0);
+    }
+    bench::Put32(files[DataFile::ArtIdx], 0);
+    bench::Put32(files[DataFile::ArtIdx], uint32_t(record.size()));
+    bench::Put32(files[DataFile::ArtIdx], 0);
+    files[DataFile::Art] = record;
+    CDHDCache::Options o;
+    CDHDCache::setOptions(o);
+    CDHDCache::InitInMemory(files, {});
     const Rect clip{0, 0, kFrameW, kFrameH};
+    const SpanFn copy = GetSpan(SpanKind::Copy);
     DecodeVersusCopy(
         state, record,
-        [&](const ArtRecord& rec, int x, int y, const Surface& t) {
-            DrawStaticRecord(GetSpan(SpanKind::Copy), rec, clip, x, y, t);
-        },
+        [&](int x, int y, const Surface& t) { DrawStatic(copy, GetStaticArt(kGraphic), clip, x, y, t); },
         "render_static_vs_memcpy");
+    CDHDCache::shutdown();
 }
 BENCHMARK(BM_RenderStaticVersusMemcpy)->Iterations(300);
 
 void BM_RenderLandVersusMemcpy(benchmark::State& state) {
     static const std::vector<uint8_t> record = LandRecord();
     const Rect clip{0, 0, kFrameW, kFrameH};
+    ArtRecord rec;
+    rec.data = record.data();
+    rec.length = int32_t(record.size());
     DecodeVersusCopy(
-        state, record,
-        [&](const ArtRecord& rec, int x, int y, const Surface& t) { DrawLandRecord(rec, x, y, clip, t, false); },
+        state, record, [&](int x, int y, const Surface& t) { DrawLandRecord(rec, x, y, clip, t, false); },
         "render_land_vs_memcpy");
 }
 BENCHMARK(BM_RenderLandVersusMemcpy)->Iterations(300);

@@ -34,6 +34,39 @@ inline const uint16_t* Words(const uint8_t* p) { return reinterpret_cast<const u
 
 Rect ClipTo(const Rect& clip, const Surface& dst) { return clip.Intersect(dst.Bounds()); }
 
+// --- records already checked ---------------------------------------------------------------
+
+// A record that passed its check, with the data cache's generation of its file at the time.
+// While the generation, the pointer and the length are the same the bytes are the same, so
+// the walk over every run is not repeated on each draw. A slot holds one record; another
+// record of the same slot simply replaces it.
+struct CheckedRecord {
+    const uint8_t* data = nullptr;
+    uint64_t generation = 0;
+    int32_t length = 0;
+    int32_t extra = 0;  // a gump's size
+    int32_t number = -1;
+    int32_t file = -1;
+};
+constexpr int kCheckedSlots = 4096;
+CheckedRecord gChecked[kCheckedSlots];
+
+CheckedRecord& CheckedSlot(const ArtRecord& rec) {
+    return gChecked[(uint32_t(rec.number) ^ uint32_t(rec.file) << 8) & (kCheckedSlots - 1)];
+}
+
+bool AlreadyChecked(const ArtRecord& rec) {
+    if (rec.file < 0) return false;
+    const CheckedRecord& c = CheckedSlot(rec);
+    return c.data == rec.data && c.length == rec.length && c.extra == rec.extra && c.number == rec.number &&
+           c.file == rec.file && c.generation == CDHDCache::Generation(rec.file);
+}
+
+void MarkChecked(const ArtRecord& rec) {
+    if (rec.file < 0) return;
+    CheckedSlot(rec) = {rec.data, CDHDCache::Generation(rec.file), rec.length, rec.extra, rec.number, rec.file};
+}
+
 // --- land ----------------------------------------------------------------------------------
 
 struct LandRow {
@@ -98,10 +131,16 @@ bool OpenStatic(const ArtRecord& rec, StaticView& v) {
     if (!rec) return false;
     const char* why = nullptr;
     const uint8_t* p = Aligned(rec);
-    if (!ParseStatic(rec, p, v, &why) || !CheckStaticRows(v, &why)) {
+    if (!ParseStatic(rec, p, v, &why)) {
         ReportBadRecord("static art", rec.number, why);
         return false;
     }
+    if (AlreadyChecked(rec)) return true;
+    if (!CheckStaticRows(v, &why)) {
+        ReportBadRecord("static art", rec.number, why);
+        return false;
+    }
+    MarkChecked(rec);
     return true;
 }
 
@@ -120,6 +159,7 @@ bool OpenGump(const ArtRecord& rec, GumpView& v) {
     v.height = int(uint32_t(rec.extra) & 0xFFFF);
     v.data = rec.data;
     v.length = size_t(rec.length);
+    if (AlreadyChecked(rec)) return true;
     const char* why = nullptr;
     if (v.width <= 0 || v.width > Art::kGumpLine) why = "width outside 1-1024";
     else if (4 * size_t(v.height) > v.length) why = "row table past the end";
@@ -140,6 +180,7 @@ bool OpenGump(const ArtRecord& rec, GumpView& v) {
         ReportBadRecord("gump art", rec.number, why);
         return false;
     }
+    MarkChecked(rec);
     return true;
 }
 
@@ -221,14 +262,14 @@ bool StaticArtSize(const ArtRecord& rec, int* width, int* height) {
 
 namespace {
 
-// Copies n > 0 pixels with fixed-size moves, the last one overlapping the one before: the
-// runs of static art are short, and a call per run costs more than the copy itself. The
-// source (a record) and the target (a surface) never overlap.
+// Copies n > 0 pixels with fixed-size moves: the runs of static art are short, and a call per
+// run costs more than the copy itself. From 8 pixels on, the last 8 are moved first and the
+// rest in steps of 8 that may overlap them, so a run of 8 to 16 pixels takes two moves and no
+// loop. The source (a record) and the target (a surface) never overlap.
 inline void CopyShortRun(uint16_t* d, const uint16_t* s, int n) {
     if (n >= 8) {
-        int i = 0;
-        for (; i + 8 <= n; i += 8) std::memcpy(d + i, s + i, 16);
-        if (i < n) std::memcpy(d + n - 8, s + n - 8, 16);
+        std::memcpy(d + n - 8, s + n - 8, 16);
+        for (int i = 0; i < n - 8; i += 8) std::memcpy(d + i, s + i, 16);
     } else if (n >= 4) {
         std::memcpy(d, s, 8);
         std::memcpy(d + n - 4, s + n - 4, 8);
@@ -240,30 +281,55 @@ inline void CopyShortRun(uint16_t* d, const uint16_t* s, int n) {
     }
 }
 
+// Draws rows r0 to r1 of a checked record. `Cut`: the clip crosses the image's columns, so
+// each run is cut to [lo, hi); otherwise the whole width is visible and, since the check
+// keeps every run inside the width, each run is written as it stands.
+template <bool PlainCopy, bool Cut>
+void DrawStaticRows(SpanFn span, const StaticView& v, int r0, int r1, int lo, int hi, uint16_t* base,
+                    ptrdiff_t pitch, ptrdiff_t line) {
+    for (int r = r0; r < r1; ++r, line += pitch) {
+        const uint16_t* run = v.data + v.rows[r];
+        if constexpr (!Cut) {
+            uint16_t* d = base + line;
+            for (;;) {
+                const int skip = run[0], n = run[1];
+                if (n == 0) break;
+                d += skip;
+                if constexpr (PlainCopy) CopyShortRun(d, run + 2, n);
+                else span(d, run + 2, n);
+                d += n;
+                run += 2 + n;
+            }
+        } else {
+            int col = 0;
+            for (;;) {
+                const int skip = run[0], n = run[1];
+                if (n == 0) break;
+                col += skip;
+                const int a = std::max(col, lo), b = std::min(col + n, hi);
+                if (a < b) {
+                    if constexpr (PlainCopy) CopyShortRun(base + (line + a), run + 2 + (a - col), b - a);
+                    else span(base + (line + a), run + 2 + (a - col), b - a);
+                }
+                col += n;
+                run += 2 + n;
+            }
+        }
+    }
+}
+
 template <bool PlainCopy>
-void DrawStaticRows(SpanFn span, const StaticView& v, const Rect& c, int x, int y, const Surface& dst) {
+void DrawStaticImage(SpanFn span, const StaticView& v, const Rect& c, int x, int y, const Surface& dst) {
     const int r0 = std::max(0, c.top - y), r1 = std::min(v.height, c.bottom - y);
+    if (r0 >= r1) return;
     const int lo = c.left - x, hi = c.right - x;  // visible image columns [lo, hi)
+    if (lo >= v.width || hi <= 0) return;
     // Held in locals: the copies could otherwise alias the surface and force reloads per run.
     uint16_t* const base = dst.base;
     const ptrdiff_t pitch = dst.pitch;
-    ptrdiff_t line = dst.origin + ptrdiff_t(y + r0) * pitch + x;  // index of image column 0
-    for (int r = r0; r < r1; ++r, line += pitch) {
-        const uint16_t* run = v.data + v.rows[r];
-        int col = 0;
-        for (;;) {
-            const int skip = run[0], n = run[1];
-            if (n == 0) break;
-            col += skip;
-            const int a = std::max(col, lo), b = std::min(col + n, hi);
-            if (a < b) {
-                if constexpr (PlainCopy) CopyShortRun(base + (line + a), run + 2 + (a - col), b - a);
-                else span(base + (line + a), run + 2 + (a - col), b - a);
-            }
-            col += n;
-            run += 2 + n;
-        }
-    }
+    const ptrdiff_t line = dst.origin + ptrdiff_t(y + r0) * pitch + x;  // index of image column 0
+    if (lo <= 0 && hi >= v.width) DrawStaticRows<PlainCopy, false>(span, v, r0, r1, lo, hi, base, pitch, line);
+    else DrawStaticRows<PlainCopy, true>(span, v, r0, r1, lo, hi, base, pitch, line);
 }
 
 }  // namespace
@@ -273,8 +339,8 @@ bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x
     if (!OpenStatic(rec, v)) return false;
     const Rect c = ClipTo(clip, dst);
     // The plain copy into a 5-5-5 frame is done here; every other span is called per run.
-    if (!Frame565() && span == GetSpan(SpanKind::Copy)) DrawStaticRows<true>(span, v, c, x, y, dst);
-    else DrawStaticRows<false>(span, v, c, x, y, dst);
+    if (!Frame565() && span == GetSpan(SpanKind::Copy)) DrawStaticImage<true>(span, v, c, x, y, dst);
+    else DrawStaticImage<false>(span, v, c, x, y, dst);
     return true;
 }
 
@@ -361,6 +427,7 @@ namespace {
 ArtRecord Fetch(int indexFile, int contentFile, int n) {
     ArtRecord rec;
     rec.number = n;
+    rec.file = contentFile;
     if (n < 0) return rec;
     rec.data = CDHDCache::GetCacheItem(indexFile, contentFile, n, &rec.length, &rec.extra);
     if (!rec.data) rec.length = 0;

@@ -1,6 +1,8 @@
 // Decoding of land tiles, static art, gump art and texture maps straight into a 16-bit
 // target through the span functions, clipped. Every record is checked whole before a pixel
-// is written: a damaged record draws nothing and is reported once.
+// is written: a damaged record draws nothing and is reported once. A static or gump record
+// served by the data cache is checked once, and again only after the cache has dropped or
+// rewritten the memory it came from.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,9 @@ struct ArtRecord {
     int32_t length = 0;
     int32_t extra = 0;
     int number = -1;  // record number, for the report of a damaged record
+    // The content file the data cache served it from; -1 for bytes held anywhere else, which
+    // are checked on every draw.
+    int file = -1;
     explicit operator bool() const { return data != nullptr && length > 0; }
 };
 

@@ -1,6 +1,6 @@
 // Static art drawn with the plain copy: runs of every length from 1 to 40 pixels, cut by the
-// clip at every column of their first and last 9, land exactly on their pixels and nowhere
-// else, in both frame formats.
+// clip at every column of their first and last 9 or drawn whole, land exactly on their pixels
+// and nowhere else, in both frame formats.
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
@@ -29,8 +29,9 @@ TEST(StaticRunCopy, EveryRunLengthAndCutLandsOnItsPixelsOnly) {
         SetFrame565(frame565);
         for (int cut = 0; cut < 10; ++cut) {
             // The clip removes `cut` columns at the left of the image and, separately, keeps
-            // only the first `cut` columns of each run.
-            const Rect clips[2] = {{3 + 1 + cut, 0, 64, 48}, {3, 0, 3 + 1 + cut, 48}};
+            // only the first `cut` columns of each run; the last clip shows the whole width,
+            // and `cut` rows fewer at the bottom, so that runs are written uncut.
+            const Rect clips[3] = {{3 + 1 + cut, 0, 64, 48}, {3, 0, 3 + 1 + cut, 48}, {0, 0, 64, 48 - cut}};
             for (const Rect& clip : clips) {
                 Canvas canvas(64, 48, kMarker);
                 ASSERT_TRUE(DrawStaticRecord(GetSpan(SpanKind::Copy), Record(rec), clip, 3, 2, canvas.surface()));
