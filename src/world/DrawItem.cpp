@@ -44,25 +44,32 @@ void CDrawItem::RemoveFromDrawList() {
     if (inDrawTable) UnlinkFromTable("CDrawItem::RemoveFromDrawList()");
 }
 
-void CDrawItem::DrawCell(int* cellX, int* cellY) const {
-    int cx = x, cy = y;
-    if (IsMobile()) {
-        const auto* m = static_cast<const CMobile*>(this);
-        int d = m->Direction();
-        if (IsPlayer()) {
-            if (m->stepFramesLeft != 0) {
+namespace {
+
+// The table cell of a node: its own cell, moved by the stepping rule of mobiles and the cell
+// shift of big objects. Written for the node's class so that, for the final land classes,
+// the class questions are answered at compile time: the view's land goes in and out by the
+// thousand as the player walks.
+template <class Node>
+void CellOf(const Node& node, int* cellX, int* cellY) {
+    int cx = node.x, cy = node.y;
+    if (node.IsMobile()) {
+        const auto& m = static_cast<const CMobile&>(static_cast<const CDrawItem&>(node));
+        int d = m.Direction();
+        if (node.IsPlayer()) {
+            if (m.stepFramesLeft != 0) {
                 if (d == 1 || d == 2) cx += 1;
                 else if (d == 3) cx += 1, cy += 1;
                 else if (d == 4 || d == 5) cy += 1;
             }
-        } else if (m->stepFramesLeft > 0) {
+        } else if (m.stepFramesLeft > 0) {
             if (d == 0 || d == 1) cy += 1;
             else if (d == 5 || d == 6) cx += 1;
             else if (d == 7) cx += 1, cy += 1;
         }
     }
-    if (IsContainer()) {
-        int k = static_cast<const CContainerObj*>(this)->cellOffset;
+    if (node.IsContainer()) {
+        int k = static_cast<const CContainerObj&>(static_cast<const CDrawItem&>(node)).cellOffset;
         cx += k;
         cy -= k;
     }
@@ -70,18 +77,27 @@ void CDrawItem::DrawCell(int* cellX, int* cellY) const {
     *cellY = cy;
 }
 
-void CDrawItem::InsertWithKey(int sortKey) {
-    if (inDrawTable) RemoveFromDrawList();
-    sortZ = sortKey;
-    diagonalSum = DrawMapThingie::DiagonalSum(x, y);
-    columnKey = DrawMapThingie::ColumnKey(x, y);
-    // Bounds first: the cell shift of big objects comes from them.
-    ComputeBounds();
+// The insertion steps shared by every class: out of the table if in it, store the keys,
+// compute the bounds (first: the cell shift of big objects comes from them), link by the
+// sort walk, dirty the bounds unless hidden.
+template <class Node>
+void Insert(Node& node, int sortKey) {
+    if (node.inDrawTable) node.RemoveFromDrawList();
+    node.sortZ = sortKey;
+    node.diagonalSum = DrawMapThingie::DiagonalSum(node.x, node.y);
+    node.columnKey = DrawMapThingie::ColumnKey(node.x, node.y);
+    node.ComputeBounds();
     int cx, cy;
-    DrawCell(&cx, &cy);
-    DrawMapThingie::LinkSorted(this, cx, cy);
-    if (!IsHidden()) DrawMapThingie::Dirty(*this);
+    CellOf(node, &cx, &cy);
+    DrawMapThingie::LinkSorted(&node, cx, cy, node.IsLand());
+    if (!node.IsHidden()) DrawMapThingie::Dirty(node);
 }
+
+}  // namespace
+
+void CDrawItem::DrawCell(int* cellX, int* cellY) const { CellOf(*this, cellX, cellY); }
+
+void CDrawItem::InsertWithKey(int sortKey) { Insert(*this, sortKey); }
 
 void CDrawItem::UnlinkFromTable(const char* who) {
     if (!IsHidden()) DrawMapThingie::Dirty(*this);
@@ -123,7 +139,7 @@ void CLandTile::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*this, cli
 
 void CLandTile::ComputeBounds() { bounds = DrawMapThingie::LandBox(x, y, z); }
 
-void CLandTile::AddToDrawList() { InsertWithKey(z - 1); }
+void CLandTile::AddToDrawList() { Insert(*this, z - 1); }
 
 bool CLandTile::IsHidden() const {
     if (!inDrawTable) return true;
@@ -148,15 +164,15 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) { GetDrawHost().DrawItem(*
 
 void CStretchedLandTile::ComputeBounds() {
     int base = DrawMapThingie::DiagonalSum(x, y) * 22;
-    int ys[4] = {base - 4 * corners[0], base - 4 * corners[1] + 22, base - 4 * corners[2] + 44,
-                 base - 4 * corners[3] + 22};
+    int y0 = base - 4 * corners[0], y1 = base - 4 * corners[1] + 22, y2 = base - 4 * corners[2] + 44,
+        y3 = base - 4 * corners[3] + 22;
     bounds.left = DrawMapThingie::ColumnKey(x, y) * 22 - 22;
     bounds.right = bounds.left + 44;
-    bounds.top = *std::min_element(ys, ys + 4);
-    bounds.bottom = *std::max_element(ys, ys + 4);
+    bounds.top = std::min(std::min(y0, y1), std::min(y2, y3));
+    bounds.bottom = std::max(std::max(y0, y1), std::max(y2, y3));
 }
 
-void CStretchedLandTile::AddToDrawList() { InsertWithKey(GetTopZ() - 1); }
+void CStretchedLandTile::AddToDrawList() { Insert(*this, GetTopZ() - 1); }
 
 // The tile is split along the diagonal whose corners differ least; its top height is the
 // mean of that pair.

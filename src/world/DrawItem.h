@@ -60,7 +60,9 @@ public:
     int32_t sortZ = 0;                 // height key inside the cell
 };
 
-class CLandTile : public CDrawItem {
+// Land classes are final: the insertion of the view's land is compiled for them with their
+// class questions answered directly.
+class CLandTile final : public CDrawItem {
 public:
     CLandTile(uint16_t tileId, int x, int y, int z);
     ~CLandTile() override;
@@ -77,7 +79,7 @@ public:
     uint16_t tileId;
 };
 
-class CStretchedLandTile : public CDrawItem {
+class CStretchedLandTile final : public CDrawItem {
 public:
     // corners: heights at (0,0), (1,0), (1,1), (0,1); z is their mean.
     CStretchedLandTile(uint16_t tileId, int x, int y, const int8_t corners[4]);

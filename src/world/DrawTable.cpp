@@ -2,6 +2,7 @@
 // cell order and picking.
 #include "world/DrawTable.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,11 +24,10 @@ CDrawItem* DrawMapThingie::CellTail(int x, int y) {
     return n;
 }
 
-void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY) {
+void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY, bool land) {
     CDrawItem*& head = Head(cellX, cellY);
     CDrawItem* prev = nullptr;
     CDrawItem* n = head;
-    bool land = node->IsLand();
     while (n) {
         if (node->sortZ < n->sortZ || (node->sortZ == n->sortZ && land && !n->IsLand())) break;
         prev = n;
@@ -72,12 +72,20 @@ void DrawMapThingie::EmptyCell(int tableX, int tableY) {
     CDrawItem*& head = table[tableY & kMask][tableX & kMask];
     bool reinsertPlayer = false;
     CPlayerMobile* player = nullptr;
-    // Each pass takes out the first purgeable node and starts again from the head: deleting
-    // a node may take other nodes of the same cell with it (pieces of a big mobile).
+    // Each pass takes out the first purgeable node. After a server object the next pass
+    // starts again from the head: deleting it may take other nodes of the same cell with it
+    // (pieces of a big mobile). Land takes nothing with it, so after land the search goes on
+    // where it stood; that is the common case, a column of land leaving at every step.
+    CDrawItem* from = head;
     for (;;) {
-        CDrawItem* n = head;
+        CDrawItem* n = from;
+        bool land = false;
         while (n) {
-            if (!ZN_VALID_OBJECT(n)) {
+            // The validation word read in place; a bad node goes through the memory manager
+            // for its report line.
+            bool valid = reinterpret_cast<uintptr_t>(n) != MemoryManager::FREED_POINTER_PATTERN &&
+                         n->validationWord == MemoryManager::VALID_OBJECT_BIT_PATTERN;
+            if (!valid && !ZN_VALID_OBJECT(n)) {
                 ZNReport::error(
                     "DrawMapThingie::EmptyCell: either pointer 'pItem' is not valid, or the data it points to is not "
                     "valid. emptying the cell.\n");
@@ -85,19 +93,28 @@ void DrawMapThingie::EmptyCell(int tableX, int tableY) {
                 n = nullptr;
                 break;
             }
-            if ((n->IsLand() || n->IsTransient()) && !n->IsBigMobComponent()) break;
+            // Land is never a big-mob piece.
+            land = n->IsLand();
+            if (land || (n->IsTransient() && !n->IsBigMobComponent())) break;
             n = n->cellNext;
         }
         if (!n) break;
         // Pieces of a big mobile go with their owner, before it leaves the table.
-        if (n->IsContainer()) static_cast<CContainerObj*>(n)->RemoveBigMobComponents();
-        if (n->cellNext) n->cellNext->cellPrev = n->cellPrev;
-        if (n->cellPrev)
-            n->cellPrev->cellNext = n->cellNext;
+        if (!land && n->IsContainer()) static_cast<CContainerObj*>(n)->RemoveBigMobComponents();
+        CDrawItem* prev = n->cellPrev;
+        if (n->cellNext) n->cellNext->cellPrev = prev;
+        if (prev)
+            prev->cellNext = n->cellNext;
         else
             head = n->cellNext;
         n->cellNext = n->cellPrev = nullptr;
         n->inDrawTable = 0;
+        if (land) {
+            n->Release();
+            from = prev ? prev->cellNext : head;
+            continue;
+        }
+        from = head;
         if (n->IsPlayer()) {
             reinsertPlayer = true;
             player = static_cast<CPlayerMobile*>(n);

@@ -27,8 +27,9 @@ public:
 
     // --- insertion and removal, used by the node classes -------------------------------
     // Links the node into the cell of (cellX, cellY) by the sort walk: before the first node
-    // of greater key, or of equal key when the new node is land and that node is not.
-    static void LinkSorted(CDrawItem* node, int cellX, int cellY);
+    // of greater key, or of equal key when the new node is land (nodeIsLand: the node's
+    // IsLand, which the caller knows) and that node is not.
+    static void LinkSorted(CDrawItem* node, int cellX, int cellY, bool nodeIsLand);
     // Unlinks the node that is believed to be in cell (cellX, cellY). When the node is a
     // cell head but not that cell's head, logs the line "<who>: code would have asserted
     // because 'DrawMapThingie::table[locY][locX] == this' evaluates to 0..." and repairs

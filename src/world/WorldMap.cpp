@@ -56,13 +56,13 @@ void WorldMap::CreateStatic(const StaticCell& cell) {
 }
 
 void WorldMap::DeleteStaticsOutside(int bx0, int by0) {
+    // The place is asked first: it is plain fields, and most of the world lies inside.
     for (CObj* o = CObjectManager::worldList.head; o;) {
-        CObj* next = CObjectManager::worldList.Next(o);
-        if (IsStatic(o)) {
-            int bx = o->x >> 3, by = o->y >> 3;
-            if (bx < bx0 || bx >= bx0 + MapManager::kStaticsWindow || by < by0 || by >= by0 + MapManager::kStaticsWindow)
-                o->Release();
-        }
+        CObj* next = o->worldLink.next;
+        int bx = o->x >> 3, by = o->y >> 3;
+        bool outside =
+            bx < bx0 || bx >= bx0 + MapManager::kStaticsWindow || by < by0 || by >= by0 + MapManager::kStaticsWindow;
+        if (outside && IsStatic(o)) o->Release();
         o = next;
     }
 }
