@@ -113,6 +113,31 @@ TEST_F(DrawTableTest, WindowMovedOneColumnEmptiesExactlyThatColumn) {
     EXPECT_EQ(DrawMapThingie::cornerX, kPlayerX + 1 - 32);
 }
 
+// Emptying a cell takes every land tile and server object out wherever they stand among the
+// statics (the search goes on after land, and starts again after a server object), frees the
+// land and keeps the statics in order.
+TEST_F(DrawTableTest, EmptyingACellTakesLandAndServerObjectsFromAnyPlace) {
+    WorldMap& map = WorldMap::Instance();
+    const int x = kPlayerX - 32, y = kPlayerY;  // outside the view: nothing else in the cell
+    const int8_t slope[4] = {4, 6, 8, 6};
+    int landBefore = CLandTile::pool.InUse(), stretchedBefore = CStretchedLandTile::pool.InUse();
+    map.CreateLand(LandCell{3, x, y, 0, {}, false});                      // key -1
+    CObj* low = placeStatic(kPlain, x, y, 0);                             // key 0
+    map.CreateLand(LandCell{3, x + 64, y, 6, {slope[0], slope[1], slope[2], slope[3]}, true});  // same table cell
+    placeItem(0x40000007, kPlain, x, y, 5);                               // key 5
+    map.CreateLand(LandCell{3, x, y + 64, 7, {}, false});                 // key 6
+    CObj* high = placeStatic(kPlain, x, y, 10);                           // key 10
+    ASSERT_EQ(cellOrder(x, y).size(), 6u);
+    ASSERT_TRUE(sortedAndLinked(x, y));
+
+    DrawMapThingie::EmptyCell(x & DrawMapThingie::kMask, y & DrawMapThingie::kMask);
+    EXPECT_EQ(cellOrder(x, y), (std::vector<CDrawItem*>{low, high}));
+    EXPECT_TRUE(sortedAndLinked(x, y));
+    EXPECT_EQ(find(0x40000007), nullptr);
+    EXPECT_EQ(CLandTile::pool.InUse(), landBefore);
+    EXPECT_EQ(CStretchedLandTile::pool.InUse(), stretchedBefore);
+}
+
 TEST_F(DrawTableTest, WindowMovedSixtyFourCellsEmptiesEverythingButThePlayer) {
     DrawMapThingie::FollowWindow(kPlayerX + 64, kPlayerY);
     int land = 0;
