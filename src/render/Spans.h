@@ -33,6 +33,11 @@ SpanFn GetSpan(SpanKind kind);
 // The kind of a span returned by GetSpan; Count for any other function.
 SpanKind KindOfSpan(SpanFn span);
 
+// The hued and partially hued spans use the processor's vector shuffles where it has them;
+// off forces their plain loops, which write the same pixels (tests compare the two). Returns
+// whether they were on.
+bool SetSpanVectors(bool on);
+
 // The frame format every span writes (and reads back for blending).
 void SetFrame565(bool on);
 bool Frame565();
