@@ -32,6 +32,25 @@ const uint8_t* Aligned(const ArtRecord& rec) {
 
 inline const uint16_t* Words(const uint8_t* p) { return reinterpret_cast<const uint16_t*>(p); }
 
+// Copies n > 0 pixels with fixed-size moves: the runs of static art are short, and a call per
+// run costs more than the copy itself. From 8 pixels on, the last 8 are moved first and the
+// rest in steps of 8 that may overlap them, so a run of 8 to 16 pixels takes two moves and no
+// loop. The source (a record) and the target (a surface) never overlap.
+inline void CopyShortRun(uint16_t* d, const uint16_t* s, int n) {
+    if (n >= 8) {
+        std::memcpy(d + n - 8, s + n - 8, 16);
+        for (int i = 0; i < n - 8; i += 8) std::memcpy(d + i, s + i, 16);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 4, s + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 2, s + n - 2, 4);
+    } else {
+        d[0] = s[0];
+    }
+}
+
 Rect ClipTo(const Rect& clip, const Surface& dst) { return clip.Intersect(dst.Bounds()); }
 
 // --- records already checked ---------------------------------------------------------------
@@ -242,10 +261,13 @@ bool DrawLandRecord(const ArtRecord& rec, int x, int y, const Rect& clip, const 
         return true;
     }
     const SpanFn copy = GetSpan(SpanKind::Copy);
+    const bool plain = !Frame565();
     for (int r = r0; r < r1; ++r) {
         const LandRow& row = kLand.rows[r];
         const int a = std::max(x + row.column, c.left), b = std::min(x + row.column + row.count, c.right);
-        if (a < b) copy(dst.At(a, y + r), src + row.source + (a - x - row.column), b - a);
+        if (a >= b) continue;
+        if (plain) CopyShortRun(dst.At(a, y + r), src + row.source + (a - x - row.column), b - a);
+        else copy(dst.At(a, y + r), src + row.source + (a - x - row.column), b - a);
     }
     return true;
 }
@@ -261,25 +283,6 @@ bool StaticArtSize(const ArtRecord& rec, int* width, int* height) {
 }
 
 namespace {
-
-// Copies n > 0 pixels with fixed-size moves: the runs of static art are short, and a call per
-// run costs more than the copy itself. From 8 pixels on, the last 8 are moved first and the
-// rest in steps of 8 that may overlap them, so a run of 8 to 16 pixels takes two moves and no
-// loop. The source (a record) and the target (a surface) never overlap.
-inline void CopyShortRun(uint16_t* d, const uint16_t* s, int n) {
-    if (n >= 8) {
-        std::memcpy(d + n - 8, s + n - 8, 16);
-        for (int i = 0; i < n - 8; i += 8) std::memcpy(d + i, s + i, 16);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 4, s + n - 4, 8);
-    } else if (n >= 2) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 2, s + n - 2, 4);
-    } else {
-        d[0] = s[0];
-    }
-}
 
 // Draws rows r0 to r1 of a checked record. `Cut`: the clip crosses the image's columns, so
 // each run is cut to [lo, hi); otherwise the whole width is visible and, since the check
