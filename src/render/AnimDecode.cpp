@@ -121,6 +121,7 @@ void DrawAnimFrame(bool mirrored, uint16_t hue, int ax, int ay, const Rect& clip
     const bool partial = hue & Hue::kPartial;
     const uint16_t* ramp = nullptr;
     if (number != 0 && !(hue & Hue::kDarken)) ramp = HueManager::Ramp(partial ? number - 1 : number);
+    bool anyDark = false;
     for (int i = 0; i < 256; ++i) {
         const uint16_t p = LoadLE16(f.palette + 2 * i) & 0x7FFF;
         const int level = p >> 10;
@@ -128,7 +129,7 @@ void DrawAnimFrame(bool mirrored, uint16_t hue, int ax, int ay, const Rect& clip
         uint16_t v = p;
         if (number == 0) v = p;
         else if (hue & Hue::kDarken) {
-            if (!partial || Pix::IsGrey(p)) dark[i] = int8_t(std::max(0, 23 - level));
+            if (!partial || Pix::IsGrey(p)) dark[i] = int8_t(std::max(0, 23 - level)), anyDark = true;
         } else if (!partial || Pix::IsGrey(p)) v = ramp[level];
         out[i] = ToFrame(v);
     }
@@ -142,7 +143,21 @@ void DrawAnimFrame(bool mirrored, uint16_t hue, int ax, int ay, const Rect& clip
         if (row < c.top) continue;
         const int start = RunStart(run, mirrored, ax);
         const int a = std::max(start, c.left), b = std::min(start + run.length, c.right);
-        uint16_t* d = a < b ? dst.At(a, row) : nullptr;
+        if (a >= b) continue;
+        uint16_t* d = dst.At(a, row);
+        if (!anyDark) {
+            // Every index is one written pixel: a plain lookup per pixel, walked backwards
+            // through the run when mirrored.
+            const int n = b - a;
+            if (!mirrored) {
+                const uint8_t* s = run.pixels + (a - start);
+                for (int j = 0; j < n; ++j) d[j] = out[s[j]];
+            } else {
+                const uint8_t* s = run.pixels + (run.length - 1 - (a - start));
+                for (int j = 0; j < n; ++j) d[j] = out[*(s - j)];
+            }
+            continue;
+        }
         for (int col = a; col < b; ++col, ++d) {
             const int i = mirrored ? run.length - 1 - (col - start) : col - start;
             const uint8_t index = run.pixels[i];

@@ -14,7 +14,6 @@
 
 namespace {
 
-bool g565 = false;
 int gHue = 0;
 const uint16_t (*gBlend)[32] = nullptr;
 
@@ -264,7 +263,7 @@ bool InRanges(int g, const int (*ranges)[2], int count) {
 
 SpanFn GetSpan(SpanKind kind) {
     size_t i = size_t(kind) < size_t(SpanKind::Count) ? size_t(kind) : 0;
-    return g565 ? kSpans<true>[i] : kSpans<false>[i];
+    return Frame565() ? kSpans<true>[i] : kSpans<false>[i];
 }
 
 SpanKind KindOfSpan(SpanFn span) {
@@ -283,8 +282,7 @@ bool SetSpanVectors(bool on) {
 #endif
 }
 
-void SetFrame565(bool on) { g565 = on; }
-bool Frame565() { return g565; }
+void SetFrame565(bool on) { SpanState::frame565 = on; }
 void SetSpanHue(int index) { gHue = index; }
 int SpanHue() { return gHue; }
 void SelectEffectBlend(int mode) { gBlend = BlendTable(mode); }

@@ -38,9 +38,13 @@ SpanKind KindOfSpan(SpanFn span);
 // whether they were on.
 bool SetSpanVectors(bool on);
 
-// The frame format every span writes (and reads back for blending).
+// The frame format every span writes (and reads back for blending). Read inline: the
+// decoders ask for it per pixel.
 void SetFrame565(bool on);
-bool Frame565();
+namespace SpanState {
+inline bool frame565 = false;  // set only through SetFrame565
+}
+inline bool Frame565() { return SpanState::frame565; }
 // A 5-5-5 pixel in the frame's format, and a frame pixel back to 5-5-5.
 inline uint16_t ToFrame(uint16_t p) { return Frame565() ? Pix::To565(p) : p; }
 inline uint16_t FromFrame(uint16_t p) { return Frame565() ? Pix::From565(p) : p; }
