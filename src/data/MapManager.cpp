@@ -376,6 +376,7 @@ void LoadStatics() {
 void MapManager::startup() {
     State& s = S();
     s.geo = kMap0;
+    mapWidth_ = s.geo.mapWidth;
     s.mapNumber = 0;
     s.cx = s.cy = s.cz = 0;
     s.lastBx = s.lastBy = -9999;
@@ -402,13 +403,13 @@ void MapManager::SetMap(int mapNumber) {
     bool changed = mapNumber != s.mapNumber;
     s.mapNumber = mapNumber;
     s.geo = mapNumber == 2 ? kMap2 : kMap0;
+    mapWidth_ = s.geo.mapWidth;
     if (!changed) return;
     Reset();
     World().ResetWalk();
 }
 
 int MapManager::mapNumber() { return S().mapNumber; }
-int MapManager::mapWidth() { return S().geo.mapWidth; }
 int MapManager::mapHeight() { return S().geo.mapHeight; }
 int MapManager::wrapWidth() { return S().geo.wrapWidth; }
 int MapManager::wrapHeight() { return S().geo.wrapHeight; }

@@ -72,7 +72,8 @@ public:
 
     static void SetMap(int mapNumber);
     static int mapNumber();
-    static int mapWidth();
+    // Inline: every object placed in the draw table asks it for its column key.
+    static int mapWidth() { return mapWidth_; }
     static int mapHeight();
     static int wrapWidth();
     static int wrapHeight();
@@ -116,4 +117,8 @@ public:
     static void SetMapReportSink(ReportSink sink);
     // The 0xC5 map-block report: id, block number (big-endian), a 16-bit 0, the block bytes.
     static std::array<uint8_t, 203> BuildMapBlockReport(uint32_t block, const uint8_t* bytes);
+
+private:
+    // The current map's width: a copy of the geometry's, set with it.
+    static inline int mapWidth_ = 6144;
 };

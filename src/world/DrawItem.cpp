@@ -177,8 +177,10 @@ void CStretchedLandTile::AddToDrawList() { Insert(*this, GetTopZ() - 1); }
 // The tile is split along the diagonal whose corners differ least; its top height is the
 // mean of that pair.
 int CStretchedLandTile::GetTopZ() const {
-    if (std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3])) return (corners[0] + corners[2]) / 2;
-    return (corners[1] + corners[3]) / 2;
+    // Both means computed and one chosen: the choice follows the ground, which no branch
+    // predictor learns.
+    int mean02 = (corners[0] + corners[2]) / 2, mean13 = (corners[1] + corners[3]) / 2;
+    return std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]) ? mean02 : mean13;
 }
 
 int CStretchedLandTile::GetLowZ() const { return *std::min_element(corners, corners + 4); }

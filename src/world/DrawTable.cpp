@@ -185,8 +185,6 @@ CDrawItem* DrawMapThingie::VisibleCellHead(int i) {
     return Head(cornerX + c.u, cornerY + c.v);
 }
 
-int DrawMapThingie::MapWidthKey() { return MapManager::mapWidth(); }
-
 ScreenRect DrawMapThingie::LandBox(int x, int y, int z) {
     ScreenRect r;
     r.left = ColumnKey(x, y) * 22 - 22;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "data/MapManager.h"
 #include "world/DrawHost.h"
 
 class CDrawItem;
@@ -57,7 +58,7 @@ public:
 
     // --- world-screen mapping ------------------------------------------------------------
     // E: the width of the current map in tiles.
-    static int MapWidthKey();
+    static int MapWidthKey() { return MapManager::mapWidth(); }
     static int ColumnKey(int x, int y) { return x - y + MapWidthKey(); }
     static int DiagonalSum(int x, int y) { return x + y; }
     // The 44 × 44 box of a land cell at height z.

@@ -24,21 +24,7 @@ void ObjectPool::Grow() {
     made_ += perBlock_;
 }
 
-void* ObjectPool::Allocate() {
-    if (!free_) Grow();
-    FreeNode* node = free_;
-    free_ = node->next;
-    ++inUse_;
-    return node;
-}
-
-void ObjectPool::Free(void* p) {
-    if (!p) return;
-    auto* node = static_cast<FreeNode*>(p);
-    node->next = free_;
-    free_ = node;
-    if (--inUse_ < 0) {
-        ZNReport::error("ObjectPool::Free: more objects of pool '%s' released than taken.\n", name_);
-        inUse_ = 0;
-    }
+void ObjectPool::Overfreed() {
+    ZNReport::error("ObjectPool::Free: more objects of pool '%s' released than taken.\n", name_);
+    inUse_ = 0;
 }

@@ -16,8 +16,22 @@ public:
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
-    void* Allocate();
-    void Free(void* p);
+    // Inline: the view's land and statics pass through here by the thousand as the player
+    // walks.
+    void* Allocate() {
+        if (!free_) Grow();
+        FreeNode* node = free_;
+        free_ = node->next;
+        ++inUse_;
+        return node;
+    }
+    void Free(void* p) {
+        if (!p) return;
+        auto* node = static_cast<FreeNode*>(p);
+        node->next = free_;
+        free_ = node;
+        if (--inUse_ < 0) Overfreed();
+    }
 
     size_t ObjectSize() const { return objectSize_; }
     int InUse() const { return inUse_; }
@@ -32,6 +46,7 @@ private:
         FreeNode* next;
     };
     void Grow();
+    void Overfreed();
 
     const char* name_;
     size_t objectSize_;
