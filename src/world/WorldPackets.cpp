@@ -296,7 +296,16 @@ void MobileIncoming(CClientSock&, CPacketReader& r) {  // 0x78
         if (r.Failed()) break;
         EquipEntry(itemSerial, graphic, 0, layer, m, itemHue, "MobileIncoming");
     }
-    if (placed || !m->unplaced) m->AddToDrawList();
+    if (m->IsWorn() && m->layer == CMobile::kLayerMount && !m->equipment[CMobile::kLayerMount]) {
+        // Worn by another mobile as its mount and without a mount of its own: the rider got
+        // off. It leaves the rider (whose mounted flag goes with the slot) and stands at its
+        // own location.
+        m->RemoveFromWorld();
+        m->SetLocation(m->x, m->y, m->z);
+    } else if (placed || !m->unplaced) {
+        m->AddToDrawList();
+    }
+    if (OM::player && !OM::player->equipment[CMobile::kLayerMount]) OM::player->mounted = 0;
     if (Hooks().StatusWindowOpen(serial)) ClientRequests::StatusRequest(ClientRequests::kStatus, serial);
     if (Config::ShowIncomingNames && !known && !m->seen && m != OM::player && m->graphic != 0 &&
         !(m->serverFlags & 0x80)) {
