@@ -237,29 +237,33 @@ struct Strip {
             if (how == kInPlace) run = std::min(run, g.mapWidth - x);
             run = std::min(run, w - i);
             if (how == kOutside) run = w - i;
-            int lastBlock = -1;
-            const uint8_t* bytes = nullptr;
-            for (int j = 0; j < h; ++j) {
-                int y = y0 + j, ry = y;
-                int16_t* zRow = z + j * w + i;
-                uint16_t* tileRow = tile + j * w + i;
-                bool inside = how == kWrap || (how == kInPlace && y >= 0 && y < g.mapHeight);
-                if (how == kWrap && unsigned(y) >= unsigned(g.wrapHeight)) ry = Mod(y, g.wrapHeight);
-                if (inside) {
-                    int block = (rx >> 3) * bpc + (ry >> 3);
-                    if (block != lastBlock) {
-                        lastBlock = block;
-                        bytes = CDHDCache::GetItem(DataFile::Map, block);
+            // Down the rows in stretches that stay in one block (or off the map): one fetch
+            // and one address per stretch, then a fixed step of one block row per row.
+            for (int j = 0; j < h;) {
+                int y = y0 + j, ry = y, rows = h - j;
+                bool inside = false;
+                if (how == kWrap) {
+                    if (unsigned(y) >= unsigned(g.wrapHeight)) ry = Mod(y, g.wrapHeight);
+                    inside = true;
+                    rows = std::min({rows, 8 - (ry & 7), g.wrapHeight - ry});
+                } else if (how == kInPlace) {
+                    inside = y >= 0 && y < g.mapHeight;
+                    if (inside) rows = std::min({rows, 8 - (y & 7), g.mapHeight - y});
+                    else if (y < 0) rows = std::min(rows, -y);
+                }
+                const uint8_t* bytes = inside ? CDHDCache::GetItem(DataFile::Map, (rx >> 3) * bpc + (ry >> 3)) : nullptr;
+                const uint8_t* c = bytes ? bytes + 4 + 3 * CellIndex(rx, ry) : nullptr;
+                for (int end = j + rows; j < end; ++j, c += bytes ? 3 * 8 : 0) {
+                    int16_t* zRow = z + j * w + i;
+                    uint16_t* tileRow = tile + j * w + i;
+                    if (!bytes) {
+                        for (int n = 0; n < run; ++n) zRow[n] = kNoCell;
+                        continue;
                     }
-                }
-                if (!inside || !bytes) {
-                    for (int n = 0; n < run; ++n) zRow[n] = kNoCell;
-                    continue;
-                }
-                const uint8_t* c = bytes + 4 + 3 * CellIndex(rx, ry);
-                for (int n = 0; n < run; ++n, c += 3) {
-                    tileRow[n] = LoadLE16(c);
-                    zRow[n] = int8_t(c[2]);
+                    for (int n = 0; n < run; ++n) {
+                        tileRow[n] = LoadLE16(c + 3 * n);
+                        zRow[n] = int8_t(c[3 * n + 2]);
+                    }
                 }
             }
             i += run;
@@ -280,17 +284,16 @@ LandCell MakeLandCell(const Strip& strip, int x, int y) {
         lc.tileId = ReadPlace(x, y, &rx, &ry) ? MapManager::kOutsideTile & 0x7FFF : MapManager::kOutsideLandObjectTile;
         return lc;
     }
-    int z = strip.z[k];
+    const int16_t* at = strip.z + k;
+    const int z = at[0];
     lc.tileId = uint16_t(MapManager::SeasonLandTile(strip.tile[k]) & 0x7FFF);
-    const int corner[4] = {k, k + 1, k + 1 + strip.w, k + strip.w};
-    int sum = 0;
-    bool cornersEqual = true;
-    for (int i = 0; i < 4; ++i) {
-        int cz = strip.z[corner[i]] == kNoCell ? 0 : strip.z[corner[i]];
-        lc.corners[size_t(i)] = int8_t(cz);
-        sum += cz;
-        cornersEqual = cornersEqual && cz == z;
-    }
+    // The corners (0,0), (1,0), (1,1), (0,1); one outside the map counts as height 0. The
+    // first is the cell itself.
+    auto height = [](int v) { return v == kNoCell ? 0 : v; };
+    const int c1 = height(at[1]), c2 = height(at[strip.w + 1]), c3 = height(at[strip.w]);
+    lc.corners = {int8_t(z), int8_t(c1), int8_t(c2), int8_t(c3)};
+    const int sum = z + c1 + c2 + c3;
+    const bool cornersEqual = c1 == z && c2 == z && c3 == z;
     lc.z = z;
     if (TileData::Land(lc.tileId).textureId == 0) return lc;  // always drawn flat
     bool flat = cornersEqual;
@@ -319,15 +322,10 @@ scanned:
 void CreateLineLand(MapWorld& world, Strip& strip, int x, int y, int stepX, int stepY) {
     constexpr int kCount = 2 * MapManager::kViewRange + 1;
     bool missing[kCount];
-    int first = kCount, last = -1;
-    for (int n = 0; n < kCount; ++n) {
-        missing[n] = !world.HasLand(x + n * stepX, y + n * stepY);
-        if (missing[n]) {
-            first = std::min(first, n);
-            last = n;
-        }
-    }
-    if (last < 0) return;
+    if (world.FindMissingLand(x, y, stepX, stepY, kCount, missing) == 0) return;
+    int first = 0, last = kCount - 1;
+    while (!missing[first]) ++first;
+    while (!missing[last]) --last;
     int span = last - first + 1;
     if (stepX)
         strip.Fill(x + first - 1, y - 1, span + 3, 4);
@@ -370,6 +368,15 @@ void LoadStatics() {
 }
 
 }  // namespace
+
+int MapWorld::FindMissingLand(int x, int y, int stepX, int stepY, int count, bool* missing) {
+    int lacking = 0;
+    for (int n = 0; n < count; ++n) {
+        missing[n] = !HasLand(x + n * stepX, y + n * stepY);
+        lacking += missing[n];
+    }
+    return lacking;
+}
 
 // ---- geometry and state -----------------------------------------------------------------
 
@@ -470,9 +477,12 @@ void MapManager::UpdateView() {
     int dx = s.cx - s.viewX, dy = s.cy - s.viewY;
     if (s.fullScan || std::abs(dx) > 1 || std::abs(dy) > 1) {
         strip.Fill(s.cx - r - 1, s.cy - r - 1, 2 * r + 4, 2 * r + 4);
-        for (int y = s.cy - r; y <= s.cy + r; ++y)
-            for (int x = s.cx - r; x <= s.cx + r; ++x)
-                if (!world.HasLand(x, y)) world.CreateLand(MakeLandCell(strip, x, y));
+        bool missing[2 * kViewRange + 1];
+        for (int y = s.cy - r; y <= s.cy + r; ++y) {
+            if (world.FindMissingLand(s.cx - r, y, 1, 0, 2 * r + 1, missing) == 0) continue;
+            for (int n = 0; n <= 2 * r; ++n)
+                if (missing[n]) world.CreateLand(MakeLandCell(strip, s.cx - r + n, y));
+        }
     } else {
         // A step of one cell: only the column and row that entered the view can lack land.
         if (dx) CreateLineLand(world, strip, s.cx + dx * r, s.cy - r, 0, 1);

@@ -35,6 +35,10 @@ public:
     // and transient objects.
     virtual void FollowWindow(int centreX, int centreY) {}
     virtual bool HasLand(int x, int y) { return false; }
+    // Sets missing[n] for each of the count cells (x + n * stepX, y + n * stepY) that has no
+    // land object, and returns how many have none: one question per line of the view. The
+    // base asks HasLand of each cell.
+    virtual int FindMissingLand(int x, int y, int stepX, int stepY, int count, bool* missing);
     virtual void CreateLand(const LandCell& cell) {}
     virtual void CreateStatic(const StaticCell& cell) {}
     // Deletes the static objects (not multi components) whose block lies outside the window

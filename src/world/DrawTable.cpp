@@ -146,17 +146,22 @@ void DrawMapThingie::FollowWindow(int centreX, int centreY) {
         if (d >= H - 64 && b < 0) d -= H;
         if (d < 0 && b > H - 64) d += H;
     }
+    // Most cells of a line leaving the window hold nothing (the view is narrower than the
+    // table): those are passed over here.
+    auto empty = [](int col, int row) {
+        if (table[row & kMask][col & kMask]) EmptyCell(col, row);
+    };
     if (std::abs(a - c) >= kCells || std::abs(b - d) >= kCells) {
         for (int ty = 0; ty < kCells; ++ty)
-            for (int tx = 0; tx < kCells; ++tx) EmptyCell(tx, ty);
+            for (int tx = 0; tx < kCells; ++tx) empty(tx, ty);
     } else {
         int from = a > c ? c : a, to = a > c ? a : c;
         for (int col = from; col < to; ++col)
-            for (int row = 0; row < kCells; ++row) EmptyCell(col, row);
+            for (int row = 0; row < kCells; ++row) empty(col, row);
         from = b > d ? d : b;
         to = b > d ? b : d;
         for (int row = from; row < to; ++row)
-            for (int col = 0; col < kCells; ++col) EmptyCell(col, row);
+            for (int col = 0; col < kCells; ++col) empty(col, row);
     }
     cornerX = a;
     cornerY = b;

@@ -8,45 +8,47 @@ void ObjList::Append(CObj* obj) { InsertBefore(obj, nullptr); }
 void ObjList::Push(CObj* obj) { InsertBefore(obj, head); }
 
 void ObjList::InsertBefore(CObj* obj, CObj* pos) {
-    ObjLink& l = link(*obj);
+    ObjLink& l = obj->*link;
     l.next = pos;
-    l.prev = pos ? link(*pos).prev : tail;
+    l.prev = pos ? (pos->*link).prev : tail;
     if (l.prev)
-        link(*l.prev).next = obj;
+        (l.prev->*link).next = obj;
     else
         head = obj;
     if (pos)
-        link(*pos).prev = obj;
+        (pos->*link).prev = obj;
     else
         tail = obj;
     ++count;
 }
 
 void ObjList::Unlink(CObj* obj) {
-    ObjLink& l = link(*obj);
+    ObjLink& l = obj->*link;
     // Not a member: nothing to do (a member has a predecessor or is the head).
     if (!l.prev && head != obj) return;
     if (l.prev)
-        link(*l.prev).next = l.next;
+        (l.prev->*link).next = l.next;
     else
         head = l.next;
     if (l.next)
-        link(*l.next).prev = l.prev;
+        (l.next->*link).prev = l.prev;
     else
         tail = l.prev;
     l.next = l.prev = nullptr;
     --count;
 }
 
-CObj* ObjList::Next(CObj* obj) const { return link(*obj).next; }
+CObj* ObjList::Next(CObj* obj) const { return (obj->*link).next; }
 
+// Constant-initialised: the lists of the object manager are built from them during static
+// initialisation.
 namespace WorldLinks {
-ObjLink& World(CObj& o) { return o.worldLink; }
-ObjLink& Light(CObj& o) { return o.lightLink; }
-ObjLink& Animation(CObj& o) { return o.animLink; }
-ObjLink& Foliage(CObj& o) { return o.foliageLink; }
-ObjLink& Component(CObj& o) { return o.componentLink; }
-ObjLink& Dynamic(CObj& o) { return static_cast<CDynamicObj&>(o).dynamicLink; }
-ObjLink& Mobile(CObj& o) { return static_cast<CMobile&>(o).mobileLink; }
-ObjLink& Preview(CObj& o) { return static_cast<CPreviewObj&>(o).previewLink; }
+constinit const ObjList::LinkOf World = &CObj::worldLink;
+constinit const ObjList::LinkOf Light = &CObj::lightLink;
+constinit const ObjList::LinkOf Animation = &CObj::animLink;
+constinit const ObjList::LinkOf Foliage = &CObj::foliageLink;
+constinit const ObjList::LinkOf Component = &CObj::componentLink;
+constinit const ObjList::LinkOf Dynamic = static_cast<ObjList::LinkOf>(&CDynamicObj::dynamicLink);
+constinit const ObjList::LinkOf Mobile = static_cast<ObjList::LinkOf>(&CMobile::mobileLink);
+constinit const ObjList::LinkOf Preview = static_cast<ObjList::LinkOf>(&CPreviewObj::previewLink);
 }  // namespace WorldLinks

@@ -11,7 +11,9 @@ struct ObjLink {
 };
 
 struct ObjList {
-    using LinkOf = ObjLink& (*)(CObj&);
+    // The object's link pair for this list, as a member of the object: reached by an offset
+    // rather than a call (objects join and leave lists at every step of a walk).
+    using LinkOf = ObjLink CObj::*;
 
     explicit ObjList(LinkOf linkOf) : link(linkOf) {}
 
@@ -31,12 +33,12 @@ struct ObjList {
 };
 
 namespace WorldLinks {
-ObjLink& World(CObj& o);
-ObjLink& Light(CObj& o);
-ObjLink& Animation(CObj& o);
-ObjLink& Foliage(CObj& o);
-ObjLink& Component(CObj& o);
-ObjLink& Dynamic(CObj& o);  // members are CDynamicObj
-ObjLink& Mobile(CObj& o);   // members are CMobile
-ObjLink& Preview(CObj& o);  // members are CPreviewObj
+extern const ObjList::LinkOf World;
+extern const ObjList::LinkOf Light;
+extern const ObjList::LinkOf Animation;
+extern const ObjList::LinkOf Foliage;
+extern const ObjList::LinkOf Component;
+extern const ObjList::LinkOf Dynamic;  // members are CDynamicObj
+extern const ObjList::LinkOf Mobile;   // members are CMobile
+extern const ObjList::LinkOf Preview;  // members are CPreviewObj
 }  // namespace WorldLinks

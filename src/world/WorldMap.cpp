@@ -10,7 +10,7 @@
 
 namespace {
 
-CDrawItem* LandAt(int x, int y) {
+inline CDrawItem* LandAt(int x, int y) {
     for (CDrawItem* n = DrawMapThingie::Head(x, y); n; n = n->cellNext)
         if (n->IsLand() && n->x == int16_t(x) && n->y == int16_t(y)) return n;
     return nullptr;
@@ -37,6 +37,15 @@ void WorldMap::Install() { MapManager::setWorld(&Instance()); }
 void WorldMap::FollowWindow(int centreX, int centreY) { DrawMapThingie::FollowWindow(centreX, centreY); }
 
 bool WorldMap::HasLand(int x, int y) { return LandAt(x, y) != nullptr; }
+
+int WorldMap::FindMissingLand(int x, int y, int stepX, int stepY, int count, bool* missing) {
+    int lacking = 0;
+    for (int n = 0; n < count; ++n) {
+        missing[n] = LandAt(x + n * stepX, y + n * stepY) == nullptr;
+        lacking += missing[n];
+    }
+    return lacking;
+}
 
 void WorldMap::CreateLand(const LandCell& cell) {
     CDrawItem* land;

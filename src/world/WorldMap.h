@@ -8,6 +8,7 @@ class WorldMap : public MapWorld {
 public:
     void FollowWindow(int centreX, int centreY) override;
     bool HasLand(int x, int y) override;
+    int FindMissingLand(int x, int y, int stepX, int stepY, int count, bool* missing) override;
     void CreateLand(const LandCell& cell) override;
     void CreateStatic(const StaticCell& cell) override;
     void DeleteStaticsOutside(int bx0, int by0) override;
