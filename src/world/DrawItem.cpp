@@ -101,8 +101,9 @@ void CDrawItem::InsertWithKey(int sortKey) { Insert(*this, sortKey); }
 
 void CDrawItem::UnlinkFromTable(const char* who) {
     if (!IsHidden()) DrawMapThingie::Dirty(*this);
-    int cx, cy;
-    DrawCell(&cx, &cy);
+    // Only a node without a predecessor is a cell head, and only a head needs its cell.
+    int cx = 0, cy = 0;
+    if (!cellPrev) DrawCell(&cx, &cy);
     DrawMapThingie::Unlink(this, cx, cy, who);
 }
 

@@ -24,8 +24,10 @@ CDrawItem* DrawMapThingie::CellTail(int x, int y) {
     return n;
 }
 
-void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY, bool land) {
-    CDrawItem*& head = Head(cellX, cellY);
+namespace {
+
+// The sort walk of a cell whose head the node does not go before.
+[[gnu::noinline]] void LinkByWalk(CDrawItem* node, CDrawItem*& head, bool land) {
     CDrawItem* prev = nullptr;
     CDrawItem* n = head;
     while (n) {
@@ -40,7 +42,24 @@ void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY, bool land
         prev->cellNext = node;
     else
         head = node;
+}
+
+}  // namespace
+
+void DrawMapThingie::LinkSorted(CDrawItem* node, int cellX, int cellY, bool land) {
+    CDrawItem*& head = Head(cellX, cellY);
+    CDrawItem* n = head;
     node->inDrawTable = 1;
+    // The common case without the walk: an empty cell, or a node going below everything in
+    // it (land, under the statics of its cell).
+    if (n && node->sortZ >= n->sortZ) {
+        LinkByWalk(node, head, land);
+        return;
+    }
+    node->cellPrev = nullptr;
+    node->cellNext = n;
+    if (n) n->cellPrev = node;
+    head = node;
 }
 
 bool DrawMapThingie::Unlink(CDrawItem* node, int cellX, int cellY, const char* who) {

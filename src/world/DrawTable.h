@@ -34,7 +34,8 @@ public:
     // Unlinks the node that is believed to be in cell (cellX, cellY). When the node is a
     // cell head but not that cell's head, logs the line "<who>: code would have asserted
     // because 'DrawMapThingie::table[locY][locX] == this' evaluates to 0..." and repairs
-    // every head that points at the node. Returns false when a repair was needed.
+    // every head that points at the node. Returns false when a repair was needed. The cell
+    // is read only when the node has no predecessor.
     static bool Unlink(CDrawItem* node, int cellX, int cellY, const char* who);
 
     // --- the window of cells around the player -----------------------------------------
