@@ -272,8 +272,9 @@ struct Strip {
     int At(int x, int y) const { return (y - y0) * w + (x - x0); }
 };
 
-// A land object for a cell whose neighbourhood lies inside the strip.
-LandCell MakeLandCell(const Strip& strip, int x, int y) {
+// A land object for a cell whose neighbourhood lies inside the strip. Inlined into the two
+// loops that make land, one call per land object saved.
+[[gnu::always_inline]] inline LandCell MakeLandCell(const Strip& strip, int x, int y) {
     LandCell lc{};
     lc.x = x;
     lc.y = y;

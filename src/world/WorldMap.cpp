@@ -48,12 +48,12 @@ int WorldMap::FindMissingLand(int x, int y, int stepX, int stepY, int count, boo
 }
 
 void WorldMap::CreateLand(const LandCell& cell) {
-    CDrawItem* land;
+    // Called on the land classes themselves: they are final, so the insertion is a direct
+    // call.
     if (cell.stretched)
-        land = new CStretchedLandTile(cell.tileId, cell.x, cell.y, cell.corners.data());
+        (new CStretchedLandTile(cell.tileId, cell.x, cell.y, cell.corners.data()))->AddToDrawList();
     else
-        land = new CLandTile(cell.tileId, cell.x, cell.y, cell.z);
-    land->AddToDrawList();
+        (new CLandTile(cell.tileId, cell.x, cell.y, cell.z))->AddToDrawList();
 }
 
 void WorldMap::CreateStatic(const StaticCell& cell) {
