@@ -87,24 +87,49 @@ bool DrawMapThingie::Unlink(CDrawItem* node, int cellX, int cellY, const char* w
     return ok;
 }
 
+namespace {
+
+// The validation word read in place; a bad node goes through the memory manager for its
+// report line.
+inline bool ValidNode(CDrawItem* n, const char* file, int line) {
+    if (reinterpret_cast<uintptr_t>(n) != MemoryManager::FREED_POINTER_PATTERN &&
+        n->validationWord == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        return true;
+    return MemoryManager::validateRawPointer(n, &n->validationWord, file, line);
+}
+
+}  // namespace
+
 void DrawMapThingie::EmptyCell(int tableX, int tableY) {
     CDrawItem*& head = table[tableY & kMask][tableX & kMask];
+    // Land at the head of the cell, the usual case, goes first without the general search;
+    // the search below takes what is left (and reports a bad node).
+    while (CDrawItem* n = head) {
+        if (reinterpret_cast<uintptr_t>(n) == MemoryManager::FREED_POINTER_PATTERN ||
+            n->validationWord != MemoryManager::VALID_OBJECT_BIT_PATTERN || !n->IsLand())
+            break;
+        head = n->cellNext;
+        if (head) head->cellPrev = nullptr;
+        n->cellNext = n->cellPrev = nullptr;
+        n->inDrawTable = 0;
+        n->Release();
+    }
+    if (head) EmptyCellSearch(head, tableX, tableY);
+}
+
+void DrawMapThingie::EmptyCellSearch(CDrawItem*& head, int tableX, int tableY) {
     bool reinsertPlayer = false;
     CPlayerMobile* player = nullptr;
     // Each pass takes out the first purgeable node. After a server object the next pass
     // starts again from the head: deleting it may take other nodes of the same cell with it
     // (pieces of a big mobile). Land takes nothing with it, so after land the search goes on
-    // where it stood; that is the common case, a column of land leaving at every step.
+    // where it stood.
     CDrawItem* from = head;
     for (;;) {
         CDrawItem* n = from;
         bool land = false;
         while (n) {
-            // The validation word read in place; a bad node goes through the memory manager
-            // for its report line.
-            bool valid = reinterpret_cast<uintptr_t>(n) != MemoryManager::FREED_POINTER_PATTERN &&
-                         n->validationWord == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-            if (!valid && !ZN_VALID_OBJECT(n)) {
+            if (!ValidNode(n, __FILE__, __LINE__)) {
                 ZNReport::error(
                     "DrawMapThingie::EmptyCell: either pointer 'pItem' is not valid, or the data it points to is not "
                     "valid. emptying the cell.\n");

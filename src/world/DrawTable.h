@@ -79,4 +79,8 @@ public:
 
     // Marks a node's bounds dirty through the host.
     static void Dirty(const CDrawItem& node);
+
+private:
+    // EmptyCell's search for the first purgeable node, pass after pass.
+    static void EmptyCellSearch(CDrawItem*& head, int tableX, int tableY);
 };
