@@ -16,8 +16,6 @@ constinit ObjectPool CStretchedLandTile::pool("CStretchedLandTile", sizeof(CStre
 
 // ---- CDrawItem ------------------------------------------------------------------------------
 
-CDrawItem::CDrawItem() : validationWord(MemoryManager::VALID_OBJECT_BIT_PATTERN) {}
-
 CDrawItem::~CDrawItem() {
     // A node must leave the table before it dies; a forgotten one is taken out here so
     // that no cell keeps a dangling head.
@@ -123,12 +121,6 @@ bool CDrawItem::IsInView() const {
 
 // ---- land -----------------------------------------------------------------------------------
 
-CLandTile::CLandTile(uint16_t id, int nx, int ny, int nz) : tileId(id) {
-    x = int16_t(nx);
-    y = int16_t(ny);
-    z = int16_t(nz);
-}
-
 CLandTile::~CLandTile() = default;
 
 void CLandTile::Release() {
@@ -145,13 +137,6 @@ void CLandTile::AddToDrawList() { Insert(*this, z - 1); }
 bool CLandTile::IsHidden() const {
     if (!inDrawTable) return true;
     return DrawMapThingie::terrainCut && z > DrawMapThingie::cutHeight;
-}
-
-CStretchedLandTile::CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4]) : tileId(id) {
-    std::copy(c, c + 4, corners);
-    x = int16_t(nx);
-    y = int16_t(ny);
-    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
 }
 
 CStretchedLandTile::~CStretchedLandTile() = default;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/core/MemoryManager.h"
 #include "world/DrawHost.h"
 #include "world/ObjectPool.h"
 
@@ -10,7 +11,9 @@ class CContainerObj;
 
 class CDrawItem {
 public:
-    CDrawItem();
+    // The constructors of the draw item and of the land classes are inline: the view's land
+    // is made by the thousand as the player walks.
+    CDrawItem() : validationWord(MemoryManager::VALID_OBJECT_BIT_PATTERN) {}
     CDrawItem(const CDrawItem&) = delete;
     CDrawItem& operator=(const CDrawItem&) = delete;
 
@@ -64,7 +67,11 @@ public:
 // class questions answered directly.
 class CLandTile final : public CDrawItem {
 public:
-    CLandTile(uint16_t tileId, int x, int y, int z);
+    CLandTile(uint16_t id, int nx, int ny, int nz) : tileId(id) {
+        x = int16_t(nx);
+        y = int16_t(ny);
+        z = int16_t(nz);
+    }
     ~CLandTile() override;
     void Release() override;
     void Draw(const ScreenRect& clip) override;
@@ -81,8 +88,13 @@ public:
 
 class CStretchedLandTile final : public CDrawItem {
 public:
-    // corners: heights at (0,0), (1,0), (1,1), (0,1); z is their mean.
-    CStretchedLandTile(uint16_t tileId, int x, int y, const int8_t corners[4]);
+    // c: the heights at (0,0), (1,0), (1,1), (0,1); z is their mean.
+    CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4]) : tileId(id) {
+        for (int i = 0; i < 4; ++i) corners[i] = c[i];
+        x = int16_t(nx);
+        y = int16_t(ny);
+        z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    }
     ~CStretchedLandTile() override;
     void Release() override;
     void Draw(const ScreenRect& clip) override;
