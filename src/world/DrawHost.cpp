@@ -5,13 +5,13 @@
 
 namespace {
 DrawHost nullHost;
-DrawHost* host = &nullHost;
 WorldHooks nullHooks;
 WorldHooks* hooks = &nullHooks;
 }  // namespace
 
-DrawHost& GetDrawHost() { return *host; }
-void SetDrawHost(DrawHost* h) { host = h ? h : &nullHost; }
+DrawHost* drawhost::installed = &nullHost;
+
+void SetDrawHost(DrawHost* h) { drawhost::installed = h ? h : &nullHost; }
 
 WorldHooks& GetWorldHooks() { return *hooks; }
 void SetWorldHooks(WorldHooks* h) { hooks = h ? h : &nullHooks; }

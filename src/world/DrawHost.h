@@ -48,6 +48,10 @@ public:
 };
 
 // The installed host, or the null host.
-DrawHost& GetDrawHost();
+// Inline: every node placed in or taken out of the draw table asks for it.
+namespace drawhost {
+extern DrawHost* installed;  // never null
+}
+inline DrawHost& GetDrawHost() { return *drawhost::installed; }
 // Installs a host (null: the null host again). The caller keeps ownership.
 void SetDrawHost(DrawHost* host);
