@@ -44,35 +44,38 @@ void CDrawItem::RemoveFromDrawList() {
 
 namespace {
 
+// The stepping rule of mobiles: a mobile between two cells is linked in the cell it steps
+// into for the directions that would otherwise draw it under that cell.
+[[gnu::noinline]] void StepShift(const CMobile& m, bool player, int* cx, int* cy) {
+    int d = m.Direction();
+    if (player) {
+        if (m.stepFramesLeft != 0) {
+            if (d == 1 || d == 2) *cx += 1;
+            else if (d == 3) *cx += 1, *cy += 1;
+            else if (d == 4 || d == 5) *cy += 1;
+        }
+    } else if (m.stepFramesLeft > 0) {
+        if (d == 0 || d == 1) *cy += 1;
+        else if (d == 5 || d == 6) *cx += 1;
+        else if (d == 7) *cx += 1, *cy += 1;
+    }
+}
+
 // The table cell of a node: its own cell, moved by the stepping rule of mobiles and the cell
 // shift of big objects. Written for the node's class so that, for the final land classes,
 // the class questions are answered at compile time: the view's land goes in and out by the
 // thousand as the player walks.
 template <class Node>
 void CellOf(const Node& node, int* cellX, int* cellY) {
-    int cx = node.x, cy = node.y;
-    if (node.IsMobile()) {
-        const auto& m = static_cast<const CMobile&>(static_cast<const CDrawItem&>(node));
-        int d = m.Direction();
-        if (node.IsPlayer()) {
-            if (m.stepFramesLeft != 0) {
-                if (d == 1 || d == 2) cx += 1;
-                else if (d == 3) cx += 1, cy += 1;
-                else if (d == 4 || d == 5) cy += 1;
-            }
-        } else if (m.stepFramesLeft > 0) {
-            if (d == 0 || d == 1) cy += 1;
-            else if (d == 5 || d == 6) cx += 1;
-            else if (d == 7) cx += 1, cy += 1;
-        }
-    }
+    *cellX = node.x;
+    *cellY = node.y;
+    if (node.IsMobile())
+        StepShift(static_cast<const CMobile&>(static_cast<const CDrawItem&>(node)), node.IsPlayer(), cellX, cellY);
     if (node.IsContainer()) {
         int k = static_cast<const CContainerObj&>(static_cast<const CDrawItem&>(node)).cellOffset;
-        cx += k;
-        cy -= k;
+        *cellX += k;
+        *cellY -= k;
     }
-    *cellX = cx;
-    *cellY = cy;
 }
 
 // The insertion steps shared by every class: out of the table if in it, store the keys,
