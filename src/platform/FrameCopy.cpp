@@ -16,24 +16,27 @@ bool ClipFrameRect(FrameRect& rect, int width, int height) {
 
 void CopyFrameRect(const FrameView& frame, const FrameRect& rect, uint16_t* dst, int dstPitch) {
     const int64_t total = int64_t(frame.width) * frame.height;
-    if (total <= 0) return;
+    if (total <= 0 || rect.left < 0 || rect.top < 0 || rect.right > frame.width || rect.bottom > frame.height ||
+        rect.left >= rect.right)
+        return;
     int64_t start = frame.ringStart % total;
     if (start < 0) start += total;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        uint16_t* out = dst + int64_t(y - rect.top) * dstPitch;
-        int64_t index = (start + int64_t(y) * frame.width + rect.left) % total;
-        int run = rect.right - rect.left;
-        // A screen row comes from at most two source rows when the ring column is not 0,
-        // and wraps past the buffer's end at most once.
-        while (run > 0) {
-            int64_t row = index / frame.width;
-            int col = int(index % frame.width);
-            int piece = std::min(run, frame.width - col);
-            std::memcpy(out, frame.pixels + row * frame.pitch + col, size_t(piece) * 2);
-            out += piece;
-            run -= piece;
-            index = (index + piece) % total;
-        }
+    // Screen row y, column x is ring row (startRow + y) at column startCol + x while that is
+    // inside the row, and the next ring row (wrapping past the last) from there on. So a
+    // screen row is at most two pieces, whose source rows step down the buffer together.
+    const int startCol = int(start % frame.width);
+    const int split = std::clamp(frame.width - startCol, rect.left, rect.right);  // first x of piece 2
+    int row = int((start / frame.width + rect.top) % frame.height);
+    int next = row + 1 == frame.height ? 0 : row + 1;
+    const size_t firstBytes = size_t(split - rect.left) * 2, secondBytes = size_t(rect.right - split) * 2;
+    const int firstCol = startCol + rect.left, secondCol = startCol + split - frame.width;
+    for (int y = rect.top; y < rect.bottom; ++y, dst += dstPitch) {
+        if (firstBytes) std::memcpy(dst, frame.pixels + int64_t(row) * frame.pitch + firstCol, firstBytes);
+        if (secondBytes)
+            std::memcpy(dst + (split - rect.left), frame.pixels + int64_t(next) * frame.pitch + secondCol,
+                        secondBytes);
+        row = next;
+        next = next + 1 == frame.height ? 0 : next + 1;
     }
 }
 

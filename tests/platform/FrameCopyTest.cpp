@@ -40,6 +40,23 @@ INSTANTIATE_TEST_SUITE_P(Starts, RingUnwrap,
                                            RingCase{"LastPixel", 39}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(RingUnwrap, ARectangleComesFromTheSameRingIndicesAsTheWholeScreen) {
+    // Rectangles left of, across and right of the column where screen rows change ring rows,
+    // and down to the last row, where the second piece wraps to the buffer's first row.
+    const int w = 8, h = 5, n = w * h;
+    std::vector<uint16_t> pixels = Numbered(w, h);
+    const FrameView frame{pixels.data(), w, h, w, GetParam().ringStart};
+    for (const FrameRect rect : {FrameRect{0, 0, 3, 2}, FrameRect{2, 1, 7, 4}, FrameRect{5, 3, 8, 5},
+                                 FrameRect{0, 4, 8, 5}, FrameRect{7, 0, 8, 5}}) {
+        std::vector<uint16_t> out(size_t(w) * h, 0xFFFF);
+        CopyFrameRect(frame, rect, out.data(), w);
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                ASSERT_EQ(out[size_t(y - rect.top) * w + (x - rect.left)], (GetParam().ringStart + y * w + x) % n)
+                    << "rect " << rect.left << "," << rect.top << " pixel " << x << "," << y;
+    }
+}
+
 TEST(FrameCopy, HonoursThePitchOfTheSource) {
     // Rows of 4 pixels stored 6 apart; the padding must never reach the screen.
     const int w = 4, h = 3, pitch = 6;

@@ -49,4 +49,28 @@ TEST(StaticRunCopy, EveryRunLengthAndCutLandsOnItsPixelsOnly) {
     SetFrame565(false);
 }
 
+// Rows whose run counts differ (none to four runs, so either row of a pair may end first),
+// over an odd number of rows, drawn whole.
+TEST(StaticRunCopy, WholeRowsOfUnequalRunCountsLandOnTheirPixelsOnly) {
+    Image img(60, 13);
+    for (int r = 0; r < img.height; ++r) {
+        const int runs = (r * 7) % 5;
+        for (int k = 0; k < runs; ++k)
+            for (int i = 0; i < 3 + (r + k) % 9; ++i) img.at(1 + k * 14 + i, r) = uint16_t(0x0200 + r * 64 + k * 14 + i);
+    }
+    const std::vector<uint8_t> rec = EncodeStatic(img);
+    for (int height : {img.height, img.height - 1}) {
+        Canvas canvas(64, 16, kMarker);
+        const Rect clip{0, 0, 64, 1 + height};
+        ASSERT_TRUE(DrawStaticRecord(GetSpan(SpanKind::Copy), Record(rec), clip, 2, 1, canvas.surface()));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int ix = x - 2, iy = y - 1;
+                const bool shown = ix >= 0 && iy >= 0 && ix < img.width && iy < height;
+                const uint16_t p = shown ? img.at(ix, iy) : 0;
+                ASSERT_EQ(canvas.at(x, y), p ? ToFrame(p) : kMarker) << "rows " << height << " at " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
