@@ -250,8 +250,11 @@ Canvas DrawItemLook(const ItemTile& tile, int variant) {
         return c;
     }
     case Look::Coins: {
-        Canvas c(24, 16);
-        for (int i = 0; i < 5; ++i) c.Disc(6 + i * 3, 10 - i % 2 * 2, 4, Rgb(30, 24, 4));
+        // Variant 0 is a row of coins; 1 adds a second row behind it, 2 a third (a pile).
+        Canvas c(24, 16 + 4 * variant);
+        for (int row = variant; row >= 0; --row)
+            for (int i = 0; i < 5 - row; ++i)
+                c.Disc(6 + i * 3 + row * 2, 10 + 4 * variant - row * 4 - i % 2 * 2, 4, Rgb(30 - row * 2, 24 - row * 2, 4));
         return c;
     }
     case Look::Backpack:

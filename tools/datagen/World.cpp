@@ -38,6 +38,9 @@ const std::vector<ItemTile>& ItemTiles() {
             {kItemWallTorch, "wall torch", kFlagLight, 255, 2, 0, 5, 100, Look::WallTorch},
             {kItemTorch, "torch", kFlagWearable | kFlagLight, 1, 2, 0, 3, 2, Look::Torch},
             {kItemCoins, "gold coin", kFlagStackable, 0, 0, 0, 1, 100, Look::Coins},
+            // The few coins and the pile that a client shows for larger amounts of gold.
+            {kItemCoins + 1, "gold coins", kFlagStackable, 0, 0, 0, 1, 100, Look::Coins},
+            {kItemCoins + 2, "gold coins", kFlagStackable, 0, 0, 0, 2, 100, Look::Coins},
             {kItemBackpack, "backpack", kFlagContainer | kFlagWearable, 3, 21, 0, 4, 100, Look::Backpack},
             {kItemBag, "bag", kFlagContainer, 2, 0, 0, 3, 100, Look::Bag},
             {kItemShirt, "shirt", kFlagWearable | kFlagPartialHue, 1, 5, kAnimShirt, 1, 100, Look::Shirt},

@@ -19,7 +19,8 @@ void WriteArt(DataSet& set) {
         if (t.id == kItemPatched) continue;
         int variant = t.look == Look::Fire ? t.id - kItemFire
                       : t.look == Look::Explosion ? t.id - kItemExplosion
-                      : t.look == Look::Fireball ? t.id - kItemFireball : 0;
+                      : t.look == Look::Fireball ? t.id - kItemFireball
+                      : t.look == Look::Coins ? t.id - kItemCoins : 0;
         art.Put(0x4000 + t.id, EncodeStatic(DrawItemLook(t, variant)));
     }
     Canvas censor(20, 30);
