@@ -95,6 +95,8 @@ TEST(DatagenMap, HouseStaticsHaveDoorStairsRoofAndFloor) {
     EXPECT_TRUE(Has(StaticsAt(110, 115), datagen::kItemWallEast, 0));
     EXPECT_TRUE(Has(StaticsAt(126, 130), datagen::kItemLampPost, 0));
     EXPECT_TRUE(Has(StaticsAt(132, 134), datagen::kItemFire, 0));
+    EXPECT_TRUE(Has(StaticsAt(123, 136), datagen::kItemFoliage, 0));
+    EXPECT_TRUE(Has(StaticsAt(130, 138), datagen::kItemWallSouth, 0));
     auto bag = StaticsAt(135, 134);
     ASSERT_EQ(bag.size(), 1u);
     EXPECT_EQ(bag[0].hue, 0x21);

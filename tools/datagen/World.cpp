@@ -94,6 +94,8 @@ const std::vector<Landmark>& Landmarks() {
         {"lamp", 126, 130, 0},
         {"walltorch", 117, 119, 10},
         {"fire", 132, 134, 0},
+        {"tree", 123, 136, 0},
+        {"gardenwall", 129, 138, 0},
         {"hill", 80, 180, 0},
         {"pond", 70, 70, -5},
         {"forest", 160, 30, 0},
@@ -174,6 +176,12 @@ World Build() {
             w.statics.push_back({x, 140, 0, kItemTrunk, 0});
             w.statics.push_back({x, 140, 0, kItemFoliage, 0});
         }
+    // Within the first screen of the start square: a tree and a stretch of garden wall
+    // with a post at its end, so the view on entering shows walls and foliage.
+    w.statics.push_back({123, 136, 0, kItemTrunk, 0});
+    w.statics.push_back({123, 136, 0, kItemFoliage, 0});
+    for (int x = 129; x <= 131; ++x) w.statics.push_back({x, 138, 0, kItemWallSouth, 0});
+    w.statics.push_back({132, 138, 0, kItemWallPost, 0});
     w.statics.push_back({126, 130, 0, kItemLampPost, 0});
     w.statics.push_back({132, 134, 0, kItemFire, 0});
     w.statics.push_back({135, 134, 0, kItemBag, 0x0021});
