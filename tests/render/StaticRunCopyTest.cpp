@@ -49,22 +49,22 @@ TEST(StaticRunCopy, EveryRunLengthAndCutLandsOnItsPixelsOnly) {
     SetFrame565(false);
 }
 
-// Rows whose run counts differ (none to four runs, so either row of a pair may end first),
-// over an odd number of rows, drawn whole.
+// Rows whose run counts differ (none to four runs, so either row of a pair may end first)
+// and whose runs are 1 to 20 pixels long, over odd and even numbers of rows, drawn whole.
 TEST(StaticRunCopy, WholeRowsOfUnequalRunCountsLandOnTheirPixelsOnly) {
-    Image img(60, 13);
+    Image img(90, 13);
     for (int r = 0; r < img.height; ++r) {
         const int runs = (r * 7) % 5;
         for (int k = 0; k < runs; ++k)
-            for (int i = 0; i < 3 + (r + k) % 9; ++i) img.at(1 + k * 14 + i, r) = uint16_t(0x0200 + r * 64 + k * 14 + i);
+            for (int i = 0; i < 1 + (r * 5 + k * 7) % 20; ++i) img.at(1 + k * 22 + i, r) = uint16_t(0x0200 + r * 96 + k * 22 + i);
     }
     const std::vector<uint8_t> rec = EncodeStatic(img);
-    for (int height : {img.height, img.height - 1}) {
-        Canvas canvas(64, 16, kMarker);
-        const Rect clip{0, 0, 64, 1 + height};
+    for (int height : {img.height, img.height - 1, img.height - 2}) {
+        Canvas canvas(96, 16, kMarker);
+        const Rect clip{0, 0, 96, 1 + height};
         ASSERT_TRUE(DrawStaticRecord(GetSpan(SpanKind::Copy), Record(rec), clip, 2, 1, canvas.surface()));
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 64; ++x) {
+            for (int x = 0; x < 96; ++x) {
                 const int ix = x - 2, iy = y - 1;
                 const bool shown = ix >= 0 && iy >= 0 && ix < img.width && iy < height;
                 const uint16_t p = shown ? img.at(ix, iy) : 0;
