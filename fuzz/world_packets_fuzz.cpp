@@ -43,6 +43,13 @@ struct Setup {
         CObjectManager::RegisterPackets();
         CObjectManager::EnterWorld(kPlayer, 400, kX, kY, 0, 0);
     }
+    // At exit: the player and what it carries are released, so the leak check at the end of
+    // a run sees only what an input really lost.
+    ~Setup() {
+        CObjectManager::shutdown();
+        PacketManager::shutdown();
+        MapManager::shutdown();
+    }
 };
 
 // Puts the world back to the state every input starts from.
