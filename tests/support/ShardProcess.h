@@ -20,19 +20,21 @@ namespace zntest {
 
 inline const std::string kShard = std::string(ZN_BINARY_DIR) + "/tools/shard/zn-shard";
 
+// In a forked child: sends standard output and error to `fd` and runs the program.
+[[noreturn]] inline void ExecWithOutput(const std::vector<std::string>& args, int fd) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs a program to its end; returns its exit code (-1 when it could not run).
 inline int RunToEnd(const std::vector<std::string>& args) {
     pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    if (pid == 0) ExecWithOutput(args, open("/dev/null", O_WRONLY));
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -46,16 +48,7 @@ public:
                                          folder + "/accounts.cfg", "--log", log_};
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        if (pid_ == 0) ExecWithOutput(args, open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (int waited = 0; waited < 5000 && (loginPort == 0 || gamePort == 0); waited += 5) {
             std::string out = ReadWhole(out_);
             loginPort = portAfter(out, "zn-shard: login port ");
