@@ -334,6 +334,19 @@ void BM_PresentUnwrapVersusMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentUnwrapVersusMemcpy)->Iterations(400);
 
+// The same into a texture whose rows follow on without a gap, as a streaming texture's
+// usually do: the ring is copied in two stretches.
+void BM_PresentUnwrapContiguousVersusMemcpy(benchmark::State& state) {
+    GetScene();
+    std::vector<uint16_t> texture(size_t(kW) * kH);
+    const platform::FrameView view{FramePixels(), kW, kH, kW, 123 * kW + 317};
+    const platform::FrameRect whole{0, 0, kW, kH};
+    VersusFrameCopy(state, "render_present_unwrap_contiguous_vs_memcpy",
+                    [&] { platform::CopyFrameRect(view, whole, texture.data(), kW); });
+    benchmark::DoNotOptimize(texture.data());
+}
+BENCHMARK(BM_PresentUnwrapContiguousVersusMemcpy)->Iterations(400);
+
 // The loop a plain implementation would use: one lookup per pixel in a table of every 15-bit
 // colour. It is called through a pointer per run, as the spans are.
 const uint16_t* gHueTable = nullptr;

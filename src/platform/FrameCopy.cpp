@@ -21,6 +21,16 @@ void CopyFrameRect(const FrameView& frame, const FrameRect& rect, uint16_t* dst,
         return;
     int64_t start = frame.ringStart % total;
     if (start < 0) start += total;
+    // Whole rows between a frame and a target whose rows both follow on without a gap: screen
+    // pixel k is ring index start + k, so the rows are at most two stretches of the ring.
+    if (rect.left == 0 && rect.right == frame.width && frame.pitch == frame.width && dstPitch == frame.width) {
+        const int64_t first = (start + int64_t(rect.top) * frame.width) % total;
+        const int64_t count = int64_t(rect.bottom - rect.top) * frame.width;
+        const int64_t head = std::min(count, total - first);
+        std::memcpy(dst, frame.pixels + first, size_t(head) * 2);
+        if (count > head) std::memcpy(dst + head, frame.pixels, size_t(count - head) * 2);
+        return;
+    }
     // Screen row y, column x is ring row (startRow + y) at column startCol + x while that is
     // inside the row, and the next ring row (wrapping past the last) from there on. So a
     // screen row is at most two pieces, whose source rows step down the buffer together.

@@ -46,14 +46,24 @@ TEST_P(RingUnwrap, ARectangleComesFromTheSameRingIndicesAsTheWholeScreen) {
     const int w = 8, h = 5, n = w * h;
     std::vector<uint16_t> pixels = Numbered(w, h);
     const FrameView frame{pixels.data(), w, h, w, GetParam().ringStart};
+    // Full-width rectangles into a target of the frame's pitch are copied as stretches of the
+    // ring; the others row by row.
     for (const FrameRect rect : {FrameRect{0, 0, 3, 2}, FrameRect{2, 1, 7, 4}, FrameRect{5, 3, 8, 5},
-                                 FrameRect{0, 4, 8, 5}, FrameRect{7, 0, 8, 5}}) {
+                                 FrameRect{0, 4, 8, 5}, FrameRect{7, 0, 8, 5}, FrameRect{0, 0, 8, 5},
+                                 FrameRect{0, 2, 8, 5}, FrameRect{0, 1, 8, 3}}) {
         std::vector<uint16_t> out(size_t(w) * h, 0xFFFF);
         CopyFrameRect(frame, rect, out.data(), w);
         for (int y = rect.top; y < rect.bottom; ++y)
             for (int x = rect.left; x < rect.right; ++x)
                 ASSERT_EQ(out[size_t(y - rect.top) * w + (x - rect.left)], (GetParam().ringStart + y * w + x) % n)
                     << "rect " << rect.left << "," << rect.top << " pixel " << x << "," << y;
+        // Nothing is written outside the rectangle's place in the target.
+        for (int k = 0; k < n; ++k) {
+            const bool inside = k / w < rect.bottom - rect.top && k % w < rect.right - rect.left;
+            if (!inside) {
+                ASSERT_EQ(out[size_t(k)], 0xFFFF) << "rect " << rect.left << "," << rect.top << " target " << k;
+            }
+        }
     }
 }
 
