@@ -284,12 +284,19 @@ bool StaticArtSize(const ArtRecord& rec, int* width, int* height) {
 
 namespace {
 
-// Draws rows r0 to r1 of a checked record. `Cut`: the clip crosses the image's columns, so
-// each run is cut to [lo, hi); otherwise the whole width is visible and, since the check
-// keeps every run inside the width, each run is written as it stands.
+// The plain copy of the rest of one row, from the run `run` whose length is n.
+inline void CopyStaticRowRest(const uint16_t* run, int n, uint16_t* d) {
+    for (; n != 0; n = run[1]) {
+        d += run[0];
+        CopyShortRun(d, run + 2, n);
+        d += n;
+        run += 2 + n;
+    }
+}
+
 // The plain copy of whole rows, two rows side by side: within a row each run's length gives
 // the next run's place, a chain of dependent loads, so two chains walked together overlap
-// their waits.
+// their waits. When one row ends, the other is finished alone.
 void CopyStaticRowPairs(const StaticView& v, int r0, int r1, uint16_t* base, ptrdiff_t pitch, ptrdiff_t line) {
     int r = r0;
     for (; r + 1 < r1; r += 2, line += 2 * pitch) {
@@ -310,31 +317,16 @@ void CopyStaticRowPairs(const StaticView& v, int r0, int r1, uint16_t* base, ptr
             na = a[1];
             nb = b[1];
         }
-        for (; na != 0; na = a[1]) {
-            da += a[0];
-            CopyShortRun(da, a + 2, na);
-            da += na;
-            a += 2 + na;
-        }
-        for (; nb != 0; nb = b[1]) {
-            db += b[0];
-            CopyShortRun(db, b + 2, nb);
-            db += nb;
-            b += 2 + nb;
-        }
+        CopyStaticRowRest(a, na, da);
+        CopyStaticRowRest(b, nb, db);
     }
-    if (r < r1) {
-        const uint16_t* a = v.data + v.rows[r];
-        uint16_t* da = base + line;
-        for (int na = a[1]; na != 0; na = a[1]) {
-            da += a[0];
-            CopyShortRun(da, a + 2, na);
-            da += na;
-            a += 2 + na;
-        }
-    }
+    if (r < r1) CopyStaticRowRest(v.data + v.rows[r], v.data[v.rows[r] + 1], base + line);
 }
 
+// Draws rows r0 to r1 of a checked record through a span, or with the plain copy when the
+// clip crosses the image's columns. `Cut`: each run is cut to the visible columns [lo, hi);
+// otherwise the whole width is visible and, since the check keeps every run inside the
+// width, each run is written as it stands.
 template <bool PlainCopy, bool Cut>
 void DrawStaticRows(SpanFn span, const StaticView& v, int r0, int r1, int lo, int hi, uint16_t* base,
                     ptrdiff_t pitch, ptrdiff_t line) {
@@ -346,8 +338,7 @@ void DrawStaticRows(SpanFn span, const StaticView& v, int r0, int r1, int lo, in
                 const int skip = run[0], n = run[1];
                 if (n == 0) break;
                 d += skip;
-                if constexpr (PlainCopy) CopyShortRun(d, run + 2, n);
-                else span(d, run + 2, n);
+                span(d, run + 2, n);
                 d += n;
                 run += 2 + n;
             }
@@ -379,9 +370,9 @@ void DrawStaticImage(SpanFn span, const StaticView& v, const Rect& c, int x, int
     uint16_t* const base = dst.base;
     const ptrdiff_t pitch = dst.pitch;
     const ptrdiff_t line = dst.origin + ptrdiff_t(y + r0) * pitch + x;  // index of image column 0
-    if (lo <= 0 && hi >= v.width && PlainCopy) CopyStaticRowPairs(v, r0, r1, base, pitch, line);
-    else if (lo <= 0 && hi >= v.width) DrawStaticRows<PlainCopy, false>(span, v, r0, r1, lo, hi, base, pitch, line);
-    else DrawStaticRows<PlainCopy, true>(span, v, r0, r1, lo, hi, base, pitch, line);
+    if (lo > 0 || hi < v.width) DrawStaticRows<PlainCopy, true>(span, v, r0, r1, lo, hi, base, pitch, line);
+    else if constexpr (PlainCopy) CopyStaticRowPairs(v, r0, r1, base, pitch, line);
+    else DrawStaticRows<false, false>(span, v, r0, r1, lo, hi, base, pitch, line);
 }
 
 }  // namespace
