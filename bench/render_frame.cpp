@@ -320,30 +320,27 @@ void BM_RenderScrollOneCellVersusMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderScrollOneCellVersusMemcpy)->Iterations(400);
 
-// The frame as PresentFrame hands it over: a ring starting mid-row, copied into a texture
-// whose rows are longer than the frame's.
-void BM_PresentUnwrapVersusMemcpy(benchmark::State& state) {
+// The frame as PresentFrame hands it over, a ring starting mid-row, copied into a texture
+// whose rows are `pitch` pixels apart.
+void PresentUnwrap(benchmark::State& state, const char* name, int pitch) {
     GetScene();
-    const int pitch = kW + 32;
     std::vector<uint16_t> texture(size_t(pitch) * kH);
     const platform::FrameView view{FramePixels(), kW, kH, kW, 123 * kW + 317};
     const platform::FrameRect whole{0, 0, kW, kH};
-    VersusFrameCopy(state, "render_present_unwrap_vs_memcpy",
-                    [&] { platform::CopyFrameRect(view, whole, texture.data(), pitch); });
+    VersusFrameCopy(state, name, [&] { platform::CopyFrameRect(view, whole, texture.data(), pitch); });
     benchmark::DoNotOptimize(texture.data());
+}
+
+// Texture rows longer than the frame's: each row is copied in its pieces.
+void BM_PresentUnwrapVersusMemcpy(benchmark::State& state) {
+    PresentUnwrap(state, "render_present_unwrap_vs_memcpy", kW + 32);
 }
 BENCHMARK(BM_PresentUnwrapVersusMemcpy)->Iterations(400);
 
-// The same into a texture whose rows follow on without a gap, as a streaming texture's
-// usually do: the ring is copied in two stretches.
+// Texture rows that follow on without a gap, as a streaming texture's usually do: the ring
+// is copied in two stretches.
 void BM_PresentUnwrapContiguousVersusMemcpy(benchmark::State& state) {
-    GetScene();
-    std::vector<uint16_t> texture(size_t(kW) * kH);
-    const platform::FrameView view{FramePixels(), kW, kH, kW, 123 * kW + 317};
-    const platform::FrameRect whole{0, 0, kW, kH};
-    VersusFrameCopy(state, "render_present_unwrap_contiguous_vs_memcpy",
-                    [&] { platform::CopyFrameRect(view, whole, texture.data(), kW); });
-    benchmark::DoNotOptimize(texture.data());
+    PresentUnwrap(state, "render_present_unwrap_contiguous_vs_memcpy", kW);
 }
 BENCHMARK(BM_PresentUnwrapContiguousVersusMemcpy)->Iterations(400);
 
