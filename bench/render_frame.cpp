@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/TileData.h"
 #include "platform/Dialogs.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
 #include "net/ClientSock.h"
 #include "net/ConnectionList.h"
 #include "net/PacketManager.h"

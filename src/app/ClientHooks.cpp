@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/WorldDump.h"
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "lang/LanguageManager.h"
 #include "net/ClientRequests.h"

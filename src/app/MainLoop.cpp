@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "app/Pacing.h"
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"

@@ -1,8 +1,8 @@
 // The player object of the application state: made by the object manager at its start, and
 // checked here before the rest of the start-up relies on it.
-#include "app/core/App.h"
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 

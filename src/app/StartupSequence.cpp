@@ -1,12 +1,12 @@
 // The start-up sequence of the managers and the single-instance and colour-depth checks.
 #include "app/StartupSequence.h"
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/MemoryManager.h"
-#include "app/core/StartupLists.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/MemoryManager.h"
+#include "core/StartupLists.h"
+#include "core/ZNReport.h"
 #include "data/AnimData.h"
 #include "data/CDHDCache.h"
 #include "data/DataPackets.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "platform/FileSystem.h"
 #include "world/ObjectManager.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <strings.h>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "data/AnimData.h"
 #include "data/ByteReader.h"
 #include "data/DataFiles.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "data/ByteReader.h"
 #include "data/DataFiles.h"
 

@@ -1,7 +1,7 @@
 // Routing of the data packets to the data cache, tile data and map manager.
 #include "data/DataPackets.h"
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "data/StaffUpdates.h"
 #include "data/TileData.h"

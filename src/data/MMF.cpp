@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "data/ByteReader.h"
 #include "data/CDHDCache.h"
 #include "data/DataFiles.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "data/ByteReader.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 
 std::string IffTagText(IffTag tag) {
     std::string s(4, ' ');

@@ -9,9 +9,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "lang/Iff.h"
 #include "lang/LanguageSection.h"
 

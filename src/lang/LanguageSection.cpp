@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "lang/Iff.h"
 #include "lang/LanguageManager.h"
 

@@ -1,7 +1,7 @@
 // Layouts of the client's requests.
 #include "net/ClientRequests.h"
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/ClientSock.h"
 #include "net/ConnectionList.h"
 #include "net/PacketManager.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/ConnectionList.h"
 #include "net/NetInfo.h"
 #include "net/NetSettings.h"

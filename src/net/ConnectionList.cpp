@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/ClientSock.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"

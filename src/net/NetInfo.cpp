@@ -1,7 +1,7 @@
 // Sockets library start and end, and the error-code texts.
 #include "net/NetInfo.h"
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "platform/Socket.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The process-wide network settings.
 #include "net/NetSettings.h"
 
-#include "app/core/Config.h"
+#include "core/Config.h"
 
 NetSettings& GetNetSettings() {
     static NetSettings settings;

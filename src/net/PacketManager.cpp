@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/ClientSock.h"
 #include "net/ConnectionList.h"
 #include "net/PacketReader.h"

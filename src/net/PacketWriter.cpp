@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/PacketTable.h"
 
 void CPacketWriter::Begin(uint8_t id) {

@@ -1,7 +1,7 @@
 // The socket base: handle ownership and the diagnostic meters.
 #include "net/SocketBase.h"
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "data/ByteReader.h"
 #include "data/CDHDCache.h"
 #include "data/DataFiles.h"

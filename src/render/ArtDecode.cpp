@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "data/ByteReader.h"
 #include "data/CDHDCache.h"
 #include "data/DataFiles.h"

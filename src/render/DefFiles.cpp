@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "render/ArtDecode.h"
 #include "render/GraphicManager.h"
 #include "render/Spans.h"

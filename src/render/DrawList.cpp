@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "data/TileData.h"
 #include "render/AnimDecode.h"

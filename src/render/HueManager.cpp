@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "data/ByteReader.h"
 #include "data/CDHDCache.h"
 #include "render/Pixel.h"

@@ -9,7 +9,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "render/HueManager.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "world/DrawTable.h"
 #include "world/Mobile.h"

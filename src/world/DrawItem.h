@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/core/MemoryManager.h"
+#include "core/MemoryManager.h"
 #include "world/DrawHost.h"
 #include "world/ObjectPool.h"
 

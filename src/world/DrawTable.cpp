@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "data/TileData.h"
 #include "world/DrawTable.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/MemoryManager.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "data/AnimData.h"
 #include "data/MapManager.h"
 #include "data/TileData.h"

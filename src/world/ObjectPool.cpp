@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 
 ObjectPool::~ObjectPool() {
     for (void* block : blocks_) ::operator delete(block);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "data/MapManager.h"
 #include "net/ClientRequests.h"
 #include "net/ClientSock.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"

@@ -1,7 +1,7 @@
 // The game clock, the map availability mask and the install folder rule.
 #include <gtest/gtest.h>
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 TEST(GameClock, TwentySecondsMakeAMinuteAndTheDayWraps) {
     CApp::SetClock(23, 59, 0);

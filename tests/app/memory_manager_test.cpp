@@ -1,5 +1,5 @@
 // The validation word check that guards objects taken from lists.
-#include "app/core/MemoryManager.h"
+#include "core/MemoryManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The report log's life cycle: start, stop, the errata file, truncation and the fatal level.
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

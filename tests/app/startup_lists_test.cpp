@@ -1,5 +1,5 @@
 // The start-up lists: speech keywords, obscenity words and ignored names, intact and damaged.
-#include "app/core/StartupLists.h"
+#include "core/StartupLists.h"
 
 #include <gtest/gtest.h>
 

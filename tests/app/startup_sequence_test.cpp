@@ -6,8 +6,8 @@
 
 #include "AppTestSupport.h"
 #include "support/ZnProcess.h"
-#include "app/core/App.h"
-#include "app/core/FileManager.h"
+#include "core/App.h"
+#include "core/FileManager.h"
 
 namespace {
 

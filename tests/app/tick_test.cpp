@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
+#include "core/App.h"
+#include "core/Config.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
 

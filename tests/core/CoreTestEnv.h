@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/SecretStore.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/SecretStore.h"
+#include "core/ZNReport.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Services.h"

@@ -1,5 +1,5 @@
 // The file manager: search order, the open-file table, case-insensitive lookup, loading.
-#include "app/core/App.h"
+#include "core/App.h"
 #include "CoreTestEnv.h"
 
 namespace {

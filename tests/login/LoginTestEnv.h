@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/SecretStore.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/SecretStore.h"
+#include "core/ZNReport.h"
 #include "net/ClientSock.h"
 #include "net/ConnectionList.h"
 #include "net/PacketManager.h"

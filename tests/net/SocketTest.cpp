@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "NetTestSupport.h"
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "ServerSide.h"
 #include "net/ClientRequests.h"
 #include "net/GMSSock.h"

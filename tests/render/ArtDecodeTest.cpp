@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "render/ArtDecode.h"
 #include "render/Spans.h"
 

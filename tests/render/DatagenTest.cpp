@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "RenderFixtures.h"
-#include "app/core/FileManager.h"
+#include "core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/DataFiles.h"
 #include "platform/Settings.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 

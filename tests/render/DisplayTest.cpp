@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "render/Spans.h"

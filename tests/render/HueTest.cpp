@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
 

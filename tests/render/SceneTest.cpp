@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/TileData.h"
 #include "platform/FramePresenter.h"

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "RenderFixtures.h"
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 #include "platform/Settings.h"
 #include "render/AnimDecode.h"
 #include "render/DefFiles.h"

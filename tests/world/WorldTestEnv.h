@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Config.h"
+#include "core/Config.h"
 #include "data/MapManager.h"
 #include "data/TileData.h"
 #include "net/ClientSock.h"

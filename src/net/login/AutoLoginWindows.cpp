@@ -3,8 +3,8 @@
 
 #include <cctype>
 
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "net/login/LoginSession.h"
 
 void AutoLoginWindows::Step(CLoginSession& session) {

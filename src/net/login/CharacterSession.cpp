@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <random>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "net/ClientRequests.h"
 #include "net/ClientSock.h"
 #include "net/PacketReader.h"

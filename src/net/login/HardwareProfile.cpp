@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "net/PacketManager.h"
 #include "net/PacketWriter.h"
 #include "platform/Services.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/ZNReport.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
 #include "net/PacketReader.h"

@@ -4,7 +4,7 @@
 
 #include <strings.h>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "platform/Shell.h"
 
 namespace WebAddress {

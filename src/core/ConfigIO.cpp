@@ -2,12 +2,12 @@
 // character data file "chardata.mul".
 #include <cstring>
 
-#include "app/core/App.h"
-#include "app/core/Config.h"
-#include "app/core/ConfigFile.h"
-#include "app/core/FileManager.h"
-#include "app/core/SecretStore.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/Config.h"
+#include "core/ConfigFile.h"
+#include "core/FileManager.h"
+#include "core/SecretStore.h"
+#include "core/ZNReport.h"
 #include "platform/FileSystem.h"
 
 namespace {

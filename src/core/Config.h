@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 // How a directive's value text is applied.
 enum class ConfigForm : uint8_t {

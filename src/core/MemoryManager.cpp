@@ -1,9 +1,9 @@
 // The memory manager's start, stop, allocation and pointer validation.
-#include "app/core/MemoryManager.h"
+#include "core/MemoryManager.h"
 
 #include <cstdlib>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 
 namespace MemoryManager {
 namespace {

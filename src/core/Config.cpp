@@ -1,6 +1,6 @@
 // The directive table, the rules that apply one directive line, and the value parsers.
-#include "app/core/Config.h"
-#include "app/core/ConfigOptions.h"
+#include "core/Config.h"
+#include "core/ConfigOptions.h"
 
 #include <strings.h>
 
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/FileManager.h"
-#include "app/core/SecretStore.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/SecretStore.h"
+#include "core/ZNReport.h"
 #include "platform/Socket.h"
 
 namespace {

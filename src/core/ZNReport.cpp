@@ -1,6 +1,6 @@
 // The report log. The log file is created and closed but no report text is written into
 // it; every report goes to the debugger output channel instead.
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "app/core/Config.h"
+#include "core/Config.h"
 
 namespace ConfigOptions {
 

@@ -1,8 +1,8 @@
 // Parsers and writers of the start-up lists.
-#include "app/core/StartupLists.h"
+#include "core/StartupLists.h"
 
-#include "app/core/FileManager.h"
-#include "app/core/ZNReport.h"
+#include "core/FileManager.h"
+#include "core/ZNReport.h"
 
 namespace StartupLists {
 

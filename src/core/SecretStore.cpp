@@ -1,5 +1,5 @@
 // Password protection with OpenSSL's AES-256-GCM and a per-user key file.
-#include "app/core/SecretStore.h"
+#include "core/SecretStore.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/ZNReport.h"
+#include "core/ZNReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Settings.h"
 

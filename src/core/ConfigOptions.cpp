@@ -1,13 +1,13 @@
 // The options writer: the user's own lines stay above the separator, and the managed
 // options below it are regenerated on every save.
-#include "app/core/ConfigOptions.h"
+#include "core/ConfigOptions.h"
 
 #include <strings.h>
 
 #include <cstdio>
 
-#include "app/core/ConfigFile.h"
-#include "app/core/ZNReport.h"
+#include "core/ConfigFile.h"
+#include "core/ZNReport.h"
 
 namespace ConfigOptions {
 namespace {

@@ -1,13 +1,13 @@
 // The application state's start-up, shut-down and game clock.
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "app/core/Config.h"
-#include "app/core/StartupLists.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/StartupLists.h"
+#include "core/ZNReport.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"

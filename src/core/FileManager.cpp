@@ -1,5 +1,5 @@
 // The file manager: search paths, the case-insensitive lookup and the open-file table.
-#include "app/core/FileManager.h"
+#include "core/FileManager.h"
 
 #include <strings.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
-#include "app/core/App.h"
-#include "app/core/ZNReport.h"
+#include "core/App.h"
+#include "core/ZNReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"

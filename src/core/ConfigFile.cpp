@@ -1,12 +1,12 @@
 // Whole-file reading and replacing of configuration files.
-#include "app/core/ConfigFile.h"
+#include "core/ConfigFile.h"
 
 #include <cstdio>
 
-#include "app/core/Config.h"
-#include "app/core/FileManager.h"
-#include "app/core/SecretStore.h"
-#include "app/core/ZNReport.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "core/SecretStore.h"
+#include "core/ZNReport.h"
 #include "platform/FileSystem.h"
 
 namespace ConfigFile {
