@@ -282,6 +282,15 @@ bool Readable(const std::string& path) {
     return true;
 }
 
+// The path of a data file in an install or CD folder. An install copied from a medium that
+// ignores case may hold "ART.MUL" for "art.mul", so the name is matched through the file
+// manager's lookup, which ignores case; the exact name when nothing matches (it then fails
+// to open and is reported under the name the code asked for).
+std::string DataFilePath(const std::string& folder, const char* name) {
+    if (auto found = FileManager::findInFolder(folder, name)) return *found;
+    return folder + name;
+}
+
 // A font patch: 224 characters of width, height, one byte, then width × height pixels.
 bool FontPatchFits(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
@@ -341,7 +350,7 @@ bool CDHDCache::Init() {
     if (s.options.maxInstall) {
         ZNReport::message("CDHDCache::Init(): CApp::hdConfig == MaxHD.\n");
         for (int f = 0; f < DataFile::Count; ++f) {
-            std::string path = s.options.hdPath + kDataFiles[f].name;
+            std::string path = DataFilePath(s.options.hdPath, kDataFiles[f].name);
             if (!Readable(path) || !MapFile(f, path, true)) {
                 ZNReport::error("CDHDCache::Init(): cannot open file '%s'.\n", path.c_str());
                 ZNReport::fatal(
@@ -416,10 +425,12 @@ bool CDHDCache::Init() {
 
     ZNReport::message("CDHDCache::Init(): memory-mapping CD files...\n");
     for (int f = 0; f < DataFile::Count; ++f) {
-        std::string hd = s.options.hdPath + kDataFiles[f].name;
+        std::string hd = DataFilePath(s.options.hdPath, kDataFiles[f].name);
         ZNReport::message("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", hd.c_str());
         if (Readable(hd) && MapFile(f, hd, true)) continue;
-        std::string cd = s.options.cdPath + kDataFiles[f].name;
+        // Without a CD path there is no folder to look in; the name is only logged.
+        std::string cd = s.options.cdPath.empty() ? std::string(kDataFiles[f].name)
+                                                  : DataFilePath(s.options.cdPath, kDataFiles[f].name);
         ZNReport::message("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", cd.c_str());
         if (!s.options.cdPath.empty() && Readable(cd) && MapFile(f, cd, false)) continue;
         for (int g = 0; g <= f; ++g) s.files[g].Close();
@@ -710,7 +721,7 @@ void LoadVersionFile() {
     FILE* probe = FileManager::open("verdata.mul", "rb");
     if (!probe) return;
     FileManager::close(probe);
-    std::string path = s.options.hdPath + "verdata.mul";
+    std::string path = DataFilePath(s.options.hdPath, "verdata.mul");
     ZNReport::message("LoadVersionFile(): mapping file '%s'.\n", path.c_str());
     s.verdata.setName(path.c_str());
     if (!s.verdata.Open() && !s.verdata.isOpen()) return;

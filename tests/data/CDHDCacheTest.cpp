@@ -91,6 +91,45 @@ TEST_P(CacheMediumTest, RecordsOfEveryPairAndAbsentOrBadRecords) {
 INSTANTIATE_TEST_SUITE_P(Medium, CacheMediumTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CD" : "HD"; });
 
+// Renames every file of the folder to its name in upper case, as an install copied from a
+// medium that ignores case leaves it.
+void upperCaseNames(const std::string& folder) {
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) files.push_back(e.path());
+    for (auto& path : files) {
+        std::string name = path.filename().string();
+        for (char& c : name) c = char(std::toupper(uint8_t(c)));
+        std::filesystem::rename(path, folder + name);
+    }
+}
+
+TEST_P(CacheMediumTest, DataFilesAndTheVersionFileNamedInUpperCaseAreFound) {
+    bool onCD = GetParam();
+    writeStandardFiles(onCD ? cd + "client/" : hd);
+    Bytes v;  // one patch: record 0 of art.mul becomes "PAT" with extra 55
+    put32(v, 1);
+    put32(v, 4), put32(v, 0), put32(v, 24), put32(v, 3), put32(v, 55);
+    v.insert(v.end(), {'P', 'A', 'T'});
+    writeBytes(hd + "verdata.mul", v);
+    upperCaseNames(hd);
+    upperCaseNames(cd + "client/");
+    ASSERT_TRUE(std::filesystem::exists(hd + "VERDATA.MUL"));
+    start(onCD);
+    for (auto& p : kPairs) {
+        SCOPED_TRACE(p[1]);
+        EXPECT_EQ(CDHDCache::IsOnHD(p[1]), !onCD);
+        EXPECT_EQ(item(p[0], p[1], 2), pattern(p[1], 2, 5));
+    }
+    const uint8_t* block = CDHDCache::GetItem(DataFile::Map, 1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + 196), pattern(0, 1, 196));
+    int32_t extra = 0;
+    EXPECT_EQ(item(3, 4, 0, &extra), (Bytes{'P', 'A', 'T'})) << "the version file's patches apply";
+    EXPECT_EQ(extra, 55);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+}
+
 int hueBlock = -1;
 size_t hueLength = 0;
 
