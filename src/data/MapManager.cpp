@@ -499,11 +499,15 @@ void MapManager::UpdateView() {
 
 int MapManager::ReadStatics(int block, void (*sink)(void*, const StaticCell&), void* context) {
     int32_t length = 0;
-    const uint8_t* p = GetStaticsBlock(block, &length);
-    if (!p) return 0;
+    const uint8_t* record = GetStaticsBlock(block, &length);
+    if (!record) return 0;
+    int count = length / kStaticEntry;  // a trailing partial entry is ignored
+    // The sink makes each static, which reads its art through the cache; a cache block may
+    // be handed to another record by then, so the entries are read from a copy.
+    const std::vector<uint8_t> entries(record, record + size_t(count) * kStaticEntry);
+    const uint8_t* p = entries.data();
     int bpc = blocksPerColumn();
     int baseX = (block / bpc) * 8, baseY = (block % bpc) * 8;
-    int count = length / kStaticEntry;  // a trailing partial entry is ignored
     for (int i = 0; i < count; ++i, p += kStaticEntry) {
         uint16_t id = LoadLE16(p);
         if (id >= 0x4000) id = 1;

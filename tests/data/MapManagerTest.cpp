@@ -372,3 +372,85 @@ TEST_F(MapTest, MapCheckWithoutATableStaysOff) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zntest;
+
+// Statics read from the CD through a one-megabyte cache, while making each static reads a
+// record as large as the whole cache (making a static reads its art): every entry of the
+// block must still come from the block's own bytes.
+class MapStaticsSmallCacheTest : public CoreEnv {
+protected:
+    void TearDown() override {
+        MapManager::shutdown();
+        CDHDCache::shutdown();
+        CoreEnv::TearDown();
+    }
+};
+
+struct Evicting {
+    std::vector<StaticCell> cells;
+    int bigRecordsRead = 0;
+};
+
+TEST_F(MapStaticsSmallCacheTest, EveryStaticComesFromItsOwnBlockWhileTheSinkEvictsIt) {
+    const std::string folder = cd + "client/";
+    writeEmptyDataFiles(folder);
+    constexpr int kStatics = 50;
+    IndexedFiles statics;
+    Bytes block0;
+    for (int i = 0; i < kStatics; ++i) {
+        put16(block0, uint16_t(0x100 + i));
+        block0.push_back(uint8_t(i % 8));
+        block0.push_back(uint8_t(i / 8));
+        block0.push_back(uint8_t(i));
+        put16(block0, uint16_t(0x200 + i));
+    }
+    statics.add(block0, 0);
+    writeBytes(folder + "staidx0.mul", statics.index);
+    writeBytes(folder + "statics0.mul", statics.content);
+    IndexedFiles gumps;  // one record that fills the data area of a one-megabyte cache
+    gumps.add(Bytes(903976, 0xA5), 0);
+    writeBytes(folder + "gumpidx.mul", gumps.index);
+    writeBytes(folder + "gumpart.mul", gumps.content);
+
+    CDHDCache::Options o;
+    o.hdPath = hd;
+    o.cdPath = folder;
+    o.cacheSize = 1;
+    o.maxInstall = false;
+    CDHDCache::setOptions(o);
+    CDHDCache::startup();
+    ASSERT_TRUE(CDHDCache::Init());
+    MapManager::SetSeason(1);  // no substitution of static tiles
+    MapManager::startup();
+
+    Evicting seen;
+    int n = MapManager::ReadStatics(
+        0,
+        [](void* v, const StaticCell& c) {
+            auto* e = static_cast<Evicting*>(v);
+            e->cells.push_back(c);
+            int32_t length = 0;
+            if (CDHDCache::GetCacheItem(DataFile::GumpIdx, DataFile::GumpArt, 0, &length) && length == 903976)
+                ++e->bigRecordsRead;
+        },
+        &seen);
+    ASSERT_EQ(n, kStatics);
+    ASSERT_EQ(seen.cells.size(), size_t(kStatics));
+    EXPECT_EQ(seen.bigRecordsRead, kStatics);
+    EXPECT_GT(CDHDCache::heapStats().evictions, 0) << "the statics block was evicted";
+    int wrong = 0;
+    for (int i = 0; i < kStatics; ++i) {
+        const StaticCell& c = seen.cells[size_t(i)];
+        bool right = c.tileId == 0x100 + i && c.x == i % 8 && c.y == i / 8 && c.z == i && c.hue == 0x200 + i &&
+                     c.block == 0;
+        EXPECT_TRUE(right) << "static " << i << ": tile " << c.tileId << " at " << c.x << "," << c.y << "," << c.z
+                           << " hue " << c.hue;
+        wrong += !right;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
