@@ -302,6 +302,50 @@ bool FontPatchFits(const uint8_t* data, size_t size) {
     return in.ok();
 }
 
+// Creates the scratch file full of zero bytes and maps it. A file that cannot be written
+// whole is refused: mapped over a file extended sparsely, the cache would fault on a later
+// write into a page the full disk has no room for. Refused or unmappable, the file is
+// removed at once, and the CD files are served from their own mappings instead.
+uint8_t* MakeScratch(int32_t total) {
+    State& s = S();
+    ZNReport::message("CDHDCache::Init(): making a cache of size %d bytes.\n", total);
+    int64_t written = 0;
+    bool filled = false;
+    if (FILE* fp = std::fopen(s.scratchPath.c_str(), "wb")) {
+        static const uint8_t zeros[65536] = {};
+        for (int32_t left = total; left > 0;) {
+            size_t piece = size_t(std::min<int32_t>(left, int32_t(sizeof zeros)));
+            if (std::fwrite(zeros, 1, piece, fp) != piece) break;
+            written += int64_t(piece);
+            left -= int32_t(piece);
+        }
+        // Buffered bytes reach the file at the close; a failure there is a short file too.
+        filled = std::fclose(fp) == 0 && written == total;
+    }
+    if (!filled) {
+        ZNReport::error("CDHDCache::Init(): cannot write the cache file '%s' (%lld of %d bytes). reading CD files "
+                        "without a cache.\n",
+                        s.scratchPath.c_str(), (long long)written, total);
+        std::remove(s.scratchPath.c_str());
+        return nullptr;
+    }
+    ZNReport::message("CDHDCache::Init(): creating cache...\n");
+    s.scratch = std::make_unique<CMMF_Wr>(s.scratchPath.c_str(), total);
+    ZNReport::message("CDHDCache::Init(): opening cache...\n");
+    uint8_t* base = s.scratch->Open();
+    if (!base) {
+        s.scratch.reset();
+        ZNReport::error("CDHDCache::Init(): cannot map the cache file '%s'. reading CD files without a cache.\n",
+                        s.scratchPath.c_str());
+        std::remove(s.scratchPath.c_str());
+    }
+    return base;
+}
+
+// Whether records of the file are served straight from its mapping: a file on the HD, and
+// every file when there is no scratch cache to copy CD records into.
+bool InPlace(int f) { return S().onHD[f] || !S().control; }
+
 }  // namespace
 
 // ---- life cycle -------------------------------------------------------------------------
@@ -376,20 +420,7 @@ bool CDHDCache::Init() {
     s.freeNode = 0;
     ZNReport::message("1.\n");
 
-    ZNReport::message("CDHDCache::Init(): making a cache of size %d bytes.\n", total);
-    if (FILE* fp = std::fopen(s.scratchPath.c_str(), "wb")) {
-        static const uint8_t zeros[65536] = {};
-        for (int32_t left = total; left > 0;) {
-            size_t piece = size_t(std::min<int32_t>(left, int32_t(sizeof zeros)));
-            if (std::fwrite(zeros, 1, piece, fp) != piece) break;
-            left -= int32_t(piece);
-        }
-        std::fclose(fp);
-    }
-    ZNReport::message("CDHDCache::Init(): creating cache...\n");
-    s.scratch = std::make_unique<CMMF_Wr>(s.scratchPath.c_str(), total);
-    ZNReport::message("CDHDCache::Init(): opening cache...\n");
-    uint8_t* base = s.scratch->Open();
+    uint8_t* base = MakeScratch(total);
     if (base) {
         ZNReport::message("CDHDCache::Init(): re-interpreting cache memory...\n");
         s.control = reinterpret_cast<int32_t*>(base);
@@ -415,8 +446,6 @@ bool CDHDCache::Init() {
         c[SPARE_TOP] = s.numHeaders > 1 ? 1 : -1;
         c[SPARE_BOTTOM] = s.numHeaders > 1 ? s.numHeaders - 1 : -1;
         ZNReport::message("12. numBlockHeaders=%d\n", s.numHeaders);
-    } else {
-        s.scratch.reset();
     }
     ZNReport::message("CDHDCache::Init(): building cache lookup table...\n");
     ClearLookup();
@@ -498,7 +527,7 @@ void CDHDCache::RefreshFastPath() {
         bool patched = false;
         if (s.options.useVerData)
             for (int b = 0; b < kPatchBuckets && !patched; ++b) patched = s.patchBuckets[f][b] != -1;
-        bool usable = s.files[f].isOpen() && s.onHD[f] && !patched;
+        bool usable = s.files[f].isOpen() && InPlace(f) && !patched;
         int32_t size = s.files[f].size(), recordSize = kDataFiles[f].recordSize;
         ff.base = s.files[f].base();
         ff.recordSize = recordSize;
@@ -552,7 +581,7 @@ const uint8_t* CDHDCache::GetItemFull(int f, int n) {
         return s.verdata.base() + p->offset;
     }
     if (!s.files[f].isOpen() || int64_t(n) * size + size > s.files[f].size()) return nullptr;
-    if (s.onHD[f]) return s.files[f].base() + int64_t(n) * size;
+    if (InPlace(f)) return s.files[f].base() + int64_t(n) * size;
     int r = kDataFiles[f].recordsPerChunk;
     int k = n - n % r;
     int node = FindNode(f, k);
@@ -588,7 +617,7 @@ const uint8_t* CDHDCache::GetCacheItemFull(int i, int c, int n, int32_t* length,
         return s.verdata.base() + p->offset;
     }
     const uint8_t* index;
-    if (s.onHD[i] && s.onHD[c]) {
+    if (InPlace(i) && InPlace(c)) {
         if (int64_t(n) * kIndexRecordSize + kIndexRecordSize > s.files[i].size()) return nullptr;
         index = s.files[i].base() + int64_t(n) * kIndexRecordSize;
     } else {
@@ -607,7 +636,7 @@ const uint8_t* CDHDCache::GetCacheItemFull(int i, int c, int n, int32_t* length,
                           n, kDataFiles[c].name, offset, len);
         return nullptr;
     }
-    if (s.onHD[c]) {
+    if (InPlace(c)) {
         *length = len;
         return s.files[c].base() + offset;
     }

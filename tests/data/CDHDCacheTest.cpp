@@ -296,6 +296,42 @@ TEST_F(CacheTest, CacheSizeBelowOneIsTakenAsOne) {
     EXPECT_EQ(std::filesystem::file_size(hd + "cache0.zn"), 1000000u);
 }
 
+// A scratch file that cannot be filled (a full disk: /dev/full) or filled but not mapped
+// (/dev/zero cannot be sized) is refused: the CD records are read from their own mappings,
+// a report line says so, and nothing is left where the scratch file was to be.
+TEST_F(CacheTest, AScratchFileThatCannotBeFilledOrMappedIsRefusedAndRemoved) {
+    struct Case {
+        const char* device;
+        const char* line;
+    } cases[] = {{"/dev/full", "cannot write the cache file"}, {"/dev/zero", "cannot map the cache file"}};
+    writeStandardFiles(cd + "client/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_TRUE(std::filesystem::exists(c.device));
+        std::filesystem::create_symlink(c.device, hd + "cache0.zn");
+        dialogs.trace.clear();
+        start(true, 1);
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")))
+            << "the refused scratch file is removed at once";
+        for (auto& p : kPairs) {
+            SCOPED_TRACE(p[1]);
+            EXPECT_FALSE(CDHDCache::IsOnHD(p[1]));
+            int32_t extra = 0;
+            EXPECT_EQ(item(p[0], p[1], 0, &extra), pattern(p[1], 0, size_t(10 + p[1])));
+            EXPECT_EQ(extra, 100 + p[1]);
+            EXPECT_TRUE(item(p[0], p[1], 1).empty());
+            EXPECT_TRUE(item(p[0], p[1], 3).empty());
+        }
+        const uint8_t* block = CDHDCache::GetItem(DataFile::Map, 1);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Bytes(block, block + 196), pattern(0, 1, 196));
+        EXPECT_EQ(CDHDCache::heapStats().usedBlocks, 0);
+        CDHDCache::shutdown();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")));
+    }
+}
+
 TEST_F(CacheTest, AddVersionedItemGrowsShrinksAndRemovesRecordsOnTheHd) {
     writeStandardFiles(hd);
     start(false);
