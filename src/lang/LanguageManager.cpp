@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <strings.h>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct State {
     std::vector<LanguageCode> codes;  // the front is the most recently added
     std::string userCode;
     std::vector<std::unique_ptr<LanguageSection>> cache;  // most recently loaded first
+    // Sections that no file answered, by MissKey: a message number of a section the install
+    // lacks is asked for again and again, and each search costs a case-insensitive lookup of
+    // every candidate name on every search path.
+    std::set<std::string> missing;
     bool started = false;
 };
 
@@ -64,6 +70,12 @@ LanguageSection* FindCached(const std::string& file, const std::string& language
 std::string ToLower(std::string s) {
     for (char& c : s) c = char(std::tolower(uint8_t(c)));
     return s;
+}
+
+// A failed load of a section for a language. The user language is part of the key, since
+// the file search falls back to the user language's file.
+std::string MissKey(const std::string& file, const std::string& language, const std::string& section) {
+    return ToLower(file) + '\0' + ToLower(language) + '\0' + ToLower(section) + '\0' + S().userCode;
 }
 
 // Language and country of a locale name to the three-letter codes of the language list.
@@ -237,6 +249,7 @@ void LanguageManager::startup() {
 void LanguageManager::shutdown() {
     State& s = S();
     s.cache.clear();
+    s.missing.clear();
     s.codes.clear();
     s.userCode.clear();
     s.started = false;
@@ -266,14 +279,18 @@ LanguageSection* LanguageManager::loadSection(const std::string& file, const std
         s.cache.erase(std::remove_if(s.cache.begin(), s.cache.end(),
                                      [&](const std::unique_ptr<LanguageSection>& c) { return c.get() == stale; }),
                       s.cache.end());
+        s.missing.erase(MissKey(file, language, section));
     }
     if (LanguageSection* hit = FindCached(file, language, section)) return hit;
     if (!exactOnly) {
         if (LanguageSection* hit = FindCached(file, s.userCode, section)) return hit;
         if (LanguageSection* hit = FindCached(file, getDefaultFileExtension(), section)) return hit;
     }
-    auto fresh = std::make_unique<LanguageSection>();
-    if (!fresh->load(file, language, section)) {
+    const std::string missKey = MissKey(file, language, section);
+    bool known = s.missing.count(missKey) != 0;
+    auto fresh = known ? nullptr : std::make_unique<LanguageSection>();
+    if (known || !fresh->load(file, language, section)) {
+        if (!known) s.missing.insert(missKey);
         if (report) {
             char text[600];
             std::snprintf(text, sizeof text, "no section <%s> found for language <%s> in file <%s>.\n",
@@ -298,7 +315,10 @@ std::string LanguageManager::clilocSection(int number) {
 }
 
 int LanguageManager::clilocIndex(int number) {
-    return number < 1000000 ? number - 500000 : (number - 1000000) % 1000;
+    // Below INT_MIN + 500000 the difference does not fit an int; any negative index means
+    // the same (no such message), so it stops at INT_MIN.
+    if (number < 1000000) return int(std::max<int64_t>(int64_t(number) - 500000, INT_MIN));
+    return (number - 1000000) % 1000;
 }
 
 std::u16string LanguageManager::getLocalizedString(int number) {

@@ -3,6 +3,8 @@
 // possible for the size of the image.
 #include "lang/LanguageSection.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "core/FileManager.h"
@@ -30,7 +32,11 @@ bool LanguageSection::load(const std::string& file, const std::string& language,
                                  file + "." + user,     "language\\" + file + "." + user,
                                  file + "." + def,      "language\\" + file + "." + def};
     std::vector<uint8_t> image;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string& name = names[i];
+        // The language asked for is mostly the user language, and often the default one: a
+        // name already tried is not looked for again.
+        if (std::find(names, names + i, name) != names + i) continue;
         image.clear();
         int n = FileManager::load(name, image);
         if (n > 0) {

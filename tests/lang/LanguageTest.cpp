@@ -3,6 +3,8 @@
 // localized strings with their enu fall-back, and argument substitution.
 #include <stdlib.h>
 
+#include <climits>
+
 #include "../core/CoreTestEnv.h"
 #include "IffTestWriter.h"
 #include "lang/LanguageManager.h"
@@ -221,6 +223,49 @@ TEST_F(LanguageTest, LocalizedStringsFallBackToEnu) {
     EXPECT_EQ(LanguageManager::getLocalizedString(1000001), u"one") << "missing in deu: the enu string";
     EXPECT_EQ(LanguageManager::getLocalizedString(1000007), u"Error (TID): Null string : 1000007");
     EXPECT_EQ(LanguageManager::getLocalizedString(499999), u"Error (TID): Line number less than zero : 499999");
+}
+
+// A message number of a section the install lacks is searched for once per language: the
+// later lookups neither look for files nor write to the report log.
+TEST_F(LanguageTest, AMissingSectionIsSearchedForOncePerLanguage) {
+    writeLanguageCodes();
+    LanguageManager::startup();
+    for (const char* user : {"enu", "deu"}) {
+        SCOPED_TRACE(user);
+        LanguageManager::setUserLanguageCodeString(user);
+        dialogs.trace.clear();
+        EXPECT_EQ(LanguageManager::getLocalizedString(1003005), u"Error (TID): Null string : 1003005");
+        const size_t firstLookup = dialogs.trace.size();
+        int searches = 0;
+        for (auto& line : dialogs.trace)
+            searches += line.find("FileManager::open: begin.") != std::string::npos &&
+                        line.find("cliloc03.") != std::string::npos;
+        // enu: cliloc03.enu in the install and its language folder, each name once; deu:
+        // the deu and enu names for the deu section, then the exact enu section.
+        EXPECT_EQ(searches, std::string(user) == "enu" ? 2 : 8);
+        for (int n = 0; n < 100; ++n)
+            EXPECT_EQ(LanguageManager::getLocalizedString(1003005 + n % 7), U("Error (TID): Null string : " + std::to_string(1003005 + n % 7)));
+        EXPECT_EQ(dialogs.trace.size(), firstLookup) << "no further searches and no further report lines";
+    }
+    // A file that appears later is taken by a forced load.
+    put(hd + "cliloc03.enu", section(info(1, 6), {chunk("TEXT", text8({"a", "b", "c", "d", "e", "five"}))}));
+    ASSERT_NE(LanguageManager::loadSection("cliloc03", "deu", "cliloc03", true), nullptr);
+    EXPECT_EQ(LanguageManager::getLocalizedString(1003005), u"five");
+}
+
+TEST_F(LanguageTest, MessageNumbersNearTheLowestIntHaveNoIndex) {
+    LanguageManager::startup();
+    for (int number : {INT_MIN, INT_MIN + 1, INT_MIN + 499999, INT_MIN + 500000, -1, 0}) {
+        SCOPED_TRACE(number);
+        EXPECT_LT(LanguageManager::clilocIndex(number), 0);
+        EXPECT_EQ(LanguageManager::clilocSection(number), "cliloc-1");
+        EXPECT_EQ(LanguageManager::getLocalizedString(number),
+                  U("Error (TID): Line number less than zero : " + std::to_string(number)));
+    }
+    EXPECT_EQ(LanguageManager::clilocIndex(INT_MIN + 500000), INT_MIN);
+    EXPECT_EQ(LanguageManager::clilocIndex(0), -500000);
+    EXPECT_EQ(LanguageManager::clilocIndex(INT_MAX), (INT_MAX - 1000000) % 1000);
+    EXPECT_EQ(LanguageManager::clilocSection(INT_MAX), "cliloc2146483");
 }
 
 TEST_F(LanguageTest, ArgumentsAreSubstitutedIntoTheTokens) {
