@@ -51,6 +51,68 @@ TEST_F(TileDataTest, FlagsHeightsAndNamesOfKnownIds) {
     EXPECT_EQ(TileData::DisplayName(0x2000, 5), "plank");
 }
 
+// Every field of a land and an item record, from bytes placed by hand at the offsets of the
+// file layout: land record n of group g at g × 836 + 4 + n × 26, item record n of group g at
+// 428,032 + g × 1188 + 4 + n × 37. Each field holds bytes no other field holds, so a field
+// read from the wrong offset or with the wrong width shows.
+TEST_F(TileDataTest, EveryFieldOfALandAndAnItemRecordComesFromItsOffset) {
+    const uint8_t landRecord[26] = {
+        0x80, 0x00, 0x00, 0x40,  // flags 0x40000080
+        0xEF, 0xBE,              // texture id 0xBEEF
+        'L', 'a', 'n', 'd', ' ', 'n', 'a', 'm', 'e', ' ', 'o', 'f', ' ', '2', '0', ' ', 'c', 'h', 'a', 'r',
+    };
+    const uint8_t itemRecord[37] = {
+        0x04, 0x03, 0x02, 0x81,  // flags 0x81020304
+        0x5A,                    // weight 90
+        0x17,                    // quality 0x17
+        0xD4, 0xC3, 0xB2, 0xA1,  // amount field 0xA1B2C3D4
+        0x66, 0x55,              // animation id 0x5566
+        0x88, 0x77,              // default hue 0x7788
+        0x63, 0x00,              // worn light id 99
+        0x2C,                    // height 44
+        'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't',
+    };
+    struct Case {
+        int id;
+        size_t offset;
+    };
+    const Case lands[] = {{0, 4}, {37, 1 * 836 + 4 + 5 * 26}, {16383, 428006}};
+    const Case items[] = {{0, 428036}, {33, 429261}, {0x2000, 732164}, {16383, 1036251}};
+    Bytes file(1036288, 0);  // 512 land groups of 836 bytes, 512 item groups of 1188
+    for (const Case& c : lands) std::copy(std::begin(landRecord), std::end(landRecord), file.begin() + long(c.offset));
+    for (const Case& c : items) std::copy(std::begin(itemRecord), std::end(itemRecord), file.begin() + long(c.offset));
+    writeBytes(hd + "tiledata.mul", file);
+    ASSERT_TRUE(TileData::LoadFile());
+
+    for (const Case& c : lands) {
+        SCOPED_TRACE(c.id);
+        const LandTileData& t = TileData::Land(c.id);
+        EXPECT_EQ(t.flags, 0x40000080u);
+        EXPECT_EQ(t.textureId, 0xBEEF);
+        EXPECT_STREQ(t.name, "Land name of 20 char");
+        EXPECT_EQ(TileData::LandFlags(c.id), 0x40000080u);
+    }
+    for (const Case& c : items) {
+        SCOPED_TRACE(c.id);
+        const ItemTileData& t = TileData::Item(c.id);
+        EXPECT_EQ(t.flags, 0x81020304u);
+        EXPECT_EQ(t.weight, 90);
+        EXPECT_EQ(t.quality, 0x17);
+        EXPECT_EQ(t.quantity, 0xA1B2C3D4u);
+        EXPECT_EQ(t.animId, 0x5566);
+        EXPECT_EQ(t.hue, 0x7788);
+        EXPECT_EQ(t.lightId, 99);
+        EXPECT_EQ(t.height, 44);
+        EXPECT_STREQ(t.name, "abcdefghijklmnopqrst");
+        EXPECT_EQ(TileData::ItemFlags(c.id), 0x81020304u);
+        EXPECT_EQ(TileData::ItemHeight(c.id), 44);
+        EXPECT_EQ(TileData::WornLightId(c.id), 99);
+    }
+    // Neighbours of the records stay empty.
+    for (int id : {1, 36, 38, 16382}) EXPECT_EQ(TileData::LandFlags(id), 0u) << id;
+    for (int id : {1, 32, 34, 0x1FFF, 0x2001, 16382}) EXPECT_EQ(TileData::ItemFlags(id), 0u) << id;
+}
+
 TEST_F(TileDataTest, LightSourceRules) {
     struct Case {
         int id, staticLight, wornLight;

@@ -47,10 +47,29 @@ TEST(DatagenTileData, ItemRecordsCarryTheFlagsThatMatter) {
     // A worn shirt is drawn with its animation body; a held torch gives light shape 2.
     EXPECT_EQ(U16(t, ItemRecord(kItemShirt) + 10), kAnimShirt);
     EXPECT_EQ(U16(t, ItemRecord(kItemTorch) + 14), 2);
-    // Item 0x2000 lies in item group 256 at the first record of the group.
-    EXPECT_EQ(ItemRecord(0x2000), 428032u + 256 * 1188 + 4);
     // An unused item id is all zero.
     EXPECT_EQ(U32(t, ItemRecord(0x3000)), 0u);
+}
+
+// The record offsets the tests read at, worked out by hand from the file layout (groups of
+// 32 records behind a 4-byte header; land groups of 836 bytes, then item groups of 1188).
+TEST(DatagenTileData, RecordOffsetsOfTheTestsAreThoseOfTheFileLayout) {
+    struct Case {
+        int id;
+        size_t land, item;
+    } cases[] = {
+        {0, 4, 428036},          // first record of the first group
+        {1, 30, 428073},         // one record on
+        {31, 810, 429183},       // last record of the first group
+        {32, 840, 429224},       // first record of the second group, behind its header
+        {0x2000, 214020, 732164},  // item group 256
+        {16383, 428006, 1036251},  // the last records end the sections
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LandRecord(c.id), c.land) << c.id;
+        EXPECT_EQ(ItemRecord(c.id), c.item) << c.id;
+    }
+    EXPECT_EQ(File("tiledata.mul").size(), 1036288u);
 }
 
 TEST(DatagenTileData, LandRecordsHaveWaterBitsAndTextures) {
