@@ -311,7 +311,9 @@ uint8_t* MakeScratch(int32_t total) {
     ZNReport::message("CDHDCache::Init(): making a cache of size %d bytes.\n", total);
     int64_t written = 0;
     bool filled = false;
-    if (FILE* fp = std::fopen(s.scratchPath.c_str(), "wb")) {
+    FILE* fp = std::fopen(s.scratchPath.c_str(), "wb");
+    const bool created = fp != nullptr;
+    if (fp) {
         static const uint8_t zeros[65536] = {};
         for (int32_t left = total; left > 0;) {
             size_t piece = size_t(std::min<int32_t>(left, int32_t(sizeof zeros)));
@@ -326,7 +328,9 @@ uint8_t* MakeScratch(int32_t total) {
         ZNReport::error("CDHDCache::Init(): cannot write the cache file '%s' (%lld of %d bytes). reading CD files "
                         "without a cache.\n",
                         s.scratchPath.c_str(), (long long)written, total);
-        std::remove(s.scratchPath.c_str());
+        // Only a file this start made is removed; what stands in the way of a failed open
+        // (a folder, say) is not the cache's.
+        if (created) std::remove(s.scratchPath.c_str());
         return nullptr;
     }
     ZNReport::message("CDHDCache::Init(): creating cache...\n");

@@ -298,22 +298,29 @@ TEST_F(CacheTest, CacheSizeBelowOneIsTakenAsOne) {
 
 // A scratch file that cannot be filled (a full disk: /dev/full) or filled but not mapped
 // (/dev/zero cannot be sized) is refused: the CD records are read from their own mappings,
-// a report line says so, and nothing is left where the scratch file was to be.
+// a report line says so, and nothing is left where the scratch file was to be. A folder in
+// its place cannot be opened at all, and is left as it is.
 TEST_F(CacheTest, AScratchFileThatCannotBeFilledOrMappedIsRefusedAndRemoved) {
     struct Case {
-        const char* device;
+        const char* device;  // null: a folder named like the scratch file
         const char* line;
-    } cases[] = {{"/dev/full", "cannot write the cache file"}, {"/dev/zero", "cannot map the cache file"}};
+    } cases[] = {{"/dev/full", "cannot write the cache file"},
+                 {"/dev/zero", "cannot map the cache file"},
+                 {nullptr, "cannot write the cache file"}};
     writeStandardFiles(cd + "client/");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.device);
-        ASSERT_TRUE(std::filesystem::exists(c.device));
-        std::filesystem::create_symlink(c.device, hd + "cache0.zn");
+        SCOPED_TRACE(c.device ? c.device : "folder");
+        if (c.device) {
+            ASSERT_TRUE(std::filesystem::exists(c.device));
+            std::filesystem::create_symlink(c.device, hd + "cache0.zn");
+        } else {
+            std::filesystem::create_directory(hd + "cache0.zn");
+        }
         dialogs.trace.clear();
         start(true, 1);
         EXPECT_TRUE(logged(c.line));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")))
-            << "the refused scratch file is removed at once";
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")), !c.device)
+            << "a refused scratch file is removed at once";
         for (auto& p : kPairs) {
             SCOPED_TRACE(p[1]);
             EXPECT_FALSE(CDHDCache::IsOnHD(p[1]));
@@ -328,7 +335,7 @@ TEST_F(CacheTest, AScratchFileThatCannotBeFilledOrMappedIsRefusedAndRemoved) {
         EXPECT_EQ(Bytes(block, block + 196), pattern(0, 1, 196));
         EXPECT_EQ(CDHDCache::heapStats().usedBlocks, 0);
         CDHDCache::shutdown();
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")));
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(hd + "cache0.zn")), !c.device);
     }
 }
 
