@@ -103,28 +103,42 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
     receiveStats.NoteStart();
     size_t pos = heldBack_;
     size_t heldStart = 0;  // start of the held-back packets while paused
-    while (pos < length) {
-        const uint8_t id = buf[pos];
-        if (id >= PacketTable::kIdCount) {
-            protocolError("packet id outside the table", id, 0);
-            return;
-        }
-        size_t plen = PacketTable::kLength[id];
-        if (plen == PacketTable::kVariable) {
-            if (length - pos < 3) break;
-            plen = size_t(buf[pos + 1]) << 8 | buf[pos + 2];
-            if (plen < 3) {
-                protocolError("variable length below its header", id, plen);
+    for (;;) {
+        // The next packet's length; while its first bytes are still missing, the least it
+        // can be: one byte when nothing of it is here, the header of a variable packet when
+        // its length field is cut off.
+        uint8_t id = 0;
+        size_t plen = 1;
+        bool lengthKnown = false;
+        if (pos < length) {
+            id = buf[pos];
+            if (id >= PacketTable::kIdCount) {
+                protocolError("packet id outside the table", id, 0);
                 return;
+            }
+            plen = PacketTable::kLength[id];
+            lengthKnown = true;
+            if (plen == PacketTable::kVariable) {
+                plen = 3;
+                lengthKnown = length - pos >= 3;
+                if (lengthKnown) {
+                    plen = size_t(buf[pos + 1]) << 8 | buf[pos + 2];
+                    if (plen < 3) {
+                        protocolError("variable length below its header", id, plen);
+                        return;
+                    }
+                }
             }
         }
         // A packet that cannot fit behind the held-back packets ends the pause: they are
-        // handled now, and the buffer is free again.
+        // handled now, and the buffer is free again. The check comes before the wait for
+        // missing bytes: when the held-back packets leave less room than the next packet's
+        // least length, no receive could ever complete it and the resume could never arrive.
         if (paused_ && (pos - heldStart) + plen > kBufferSize) {
             flushHeldBack(buf);
             if (closeCount_ != closes) return;
         }
-        if (length - pos < plen) break;
+        if (!lengthKnown || length - pos < plen) break;
 
         if (paused_) {
             if (id == PacketTable::kIdPauseResume) {

@@ -1,5 +1,6 @@
 // Framing of received bytes into packets, pause and resume, dispatch and protocol errors.
 #include <cstring>
+#include <string>
 
 #include "NetTestSupport.h"
 #include "ServerSide.h"
@@ -26,6 +27,35 @@ std::vector<std::vector<uint8_t>> samplePackets() {
         Packet(0x29, false).Bytes(),                                              // drop accepted, 1
         Packet(0x1B, false).U32(0x1234).Fill(32, 1).Bytes(),                      // 37
     };
+}
+
+// Where two packet sequences first differ, in words; empty when they are equal. Keeps the
+// failure output short when the packets are large.
+std::string difference(const std::vector<std::vector<uint8_t>>& got, const std::vector<std::vector<uint8_t>>& want) {
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i])
+            return "packet " + std::to_string(i) + " differs (id 0x" + std::to_string(got[i].empty() ? 0 : got[i][0]) +
+                   ", " + std::to_string(got[i].size()) + " bytes; wanted " + std::to_string(want[i].size()) + ")";
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " packets handled, " + std::to_string(want.size()) + " wanted";
+    return "";
+}
+
+// Offers the stream to the connection the way the poll does, pass after pass: as much as
+// the receive buffer takes, then decoding and framing, until passes stop making progress.
+// Returns whether the whole stream was taken; false when the connection stopped taking
+// bytes for good.
+bool feedWhole(CClientSock& s, const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    for (int idle = 0; idle < 2;) {
+        const size_t raw = s.RawLength(), decoded = s.DecodedLength();
+        const size_t taken = s.ReceiveBytes(bytes.data() + at, bytes.size() - at);
+        at += taken;
+        s.ProcessReceived();
+        const bool progress = taken > 0 || s.RawLength() != raw || s.DecodedLength() != decoded;
+        idle = progress ? 0 : idle + 1;
+    }
+    return at == bytes.size();
 }
 
 class FramingTest : public NetTest {
@@ -111,6 +141,81 @@ TEST_F(FramingTest, PacketThatCannotFitBehindTheHeldBackOnesEndsThePause) {
     feed(s, std::vector<uint8_t>(big.begin() + 5000, big.end()));
     ASSERT_EQ(seen.packets.size(), 101u);
     EXPECT_EQ(seen.packets.back(), big);
+}
+
+TEST_F(FramingTest, HeldBackPacketsThatFillTheBufferAreHandledAndTheStreamGoesOn) {
+    // After a pause, held-back packets fill the receive buffer to its last bytes, and the
+    // next packet has only its first bytes (or none) there. No receive can add to it while
+    // the held-back packets stay, so they are handled and the stream goes on in order.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next;  // the packet after the held-back ones
+        size_t present;             // bytes of it that share the full buffer
+        bool compressed;
+    };
+    const std::vector<uint8_t> variable = Packet(0x1C, true).U32(77).Fill(200, 0x5A).Bytes();
+    const std::vector<uint8_t> fixed = Packet(0x1D, false).U32(0x40000009).Bytes();
+    const Case cases[] = {
+        {"nothing of the next packet", variable, 0, false},
+        {"1 byte of a variable packet", variable, 1, false},
+        {"2 bytes of a variable packet", variable, 2, false},
+        {"3 bytes of a fixed packet", fixed, 3, false},
+        {"1 byte of a variable packet, compressed", variable, 1, true},
+        {"2 bytes of a variable packet, compressed", variable, 2, true},
+    };
+    RecordAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.packets.clear();
+        // Held-back packets of exactly kBufferSize - present bytes: 600-byte variable
+        // packets and one shorter one.
+        std::vector<std::vector<uint8_t>> held;
+        size_t heldBytes = 0;
+        const size_t target = CClientSock::kBufferSize - c.present;
+        while (target - heldBytes > 1000) {
+            held.push_back(Packet(0x1C, true).U32(uint32_t(held.size())).Fill(593, 1).Bytes());
+            heldBytes += held.back().size();
+        }
+        held.push_back(Packet(0x1C, true).Fill(target - heldBytes - 3, 2).Bytes());
+        heldBytes += held.back().size();
+        ASSERT_EQ(heldBytes, target);
+        const std::vector<uint8_t> trailer = Packet(0x4F, false).U8(4).Bytes();
+
+        std::vector<uint8_t> stream;
+        for (auto& p : held) stream.insert(stream.end(), p.begin(), p.end());
+        stream = concat({stream, c.next, {0x33, 0x00}, trailer});
+        std::vector<uint8_t> pause = {0x33, 0x01};
+        if (c.compressed) {
+            std::vector<uint8_t> wire;
+            serverside::CompressPacket(pause, wire);
+            pause = wire;
+            wire.clear();
+            for (auto& p : held) serverside::CompressPacket(p, wire);
+            serverside::CompressPacket(c.next, wire);
+            serverside::CompressPacket({0x33, 0x00}, wire);
+            serverside::CompressPacket(trailer, wire);
+            stream = wire;
+        }
+
+        CClientSock s;
+        ConnectionList::mainSocket = &s;  // the main connection: every packet goes to its handler
+        s.compressedFlag = c.compressed ? 1 : 0;
+        feed(s, pause);
+        ASSERT_TRUE(s.IsPaused());
+        if (!feedWhole(s, stream)) {
+            ADD_FAILURE() << "the receive buffer stayed full";
+            continue;
+        }
+        std::vector<std::vector<uint8_t>> expected = held;
+        expected.push_back(c.next);
+        expected.push_back(trailer);
+        EXPECT_EQ(difference(seen.packets, expected), "");
+        EXPECT_FALSE(s.IsPaused());
+        EXPECT_EQ(s.RawLength(), 0u);
+        EXPECT_EQ(s.DecodedLength(), 0u);
+        EXPECT_EQ(s.HeldBackLength(), 0u);
+        EXPECT_EQ(hooks.lostShown, 0);
+    }
 }
 
 TEST_F(FramingTest, PacketTheClientOnlySendsShowsTheUnknownPacketMessage) {
