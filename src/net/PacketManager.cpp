@@ -68,6 +68,7 @@ void PacketManager::Handle(CClientSock& from, const uint8_t* packet, size_t leng
     } else {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown Packet: %d (last packet %d)", int(id), int(lastPacketId_));
+        ZNReport::warning("PacketManager::Handle: %s; framed by its table length of %zu bytes.\n", text, length);
         platform::GetDialogs().MessageBox(text, "Oops", platform::BoxIcon::None);
     }
     lastPacketId_ = id;
@@ -134,9 +135,13 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
         // handled now, and the buffer is free again. The check comes before the wait for
         // missing bytes: when the held-back packets leave less room than the next packet's
         // least length, no receive could ever complete it and the resume could never arrive.
+        // A held-back relay to a game server handled by the flush switches the stream to the
+        // compressed form just as one handled at once does (below): the bytes from here on
+        // are decoded first.
         if (paused_ && (pos - heldStart) + plen > kBufferSize) {
             flushHeldBack(buf);
             if (closeCount_ != closes) return;
+            if (compressedFlag != compressed) break;
         }
         if (!lengthKnown || length - pos < plen) break;
 
@@ -146,6 +151,7 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
                     flushHeldBack(buf);
                     if (closeCount_ != closes) return;
                     pos += plen;
+                    if (compressedFlag != compressed) break;
                 } else {
                     // A second pause: dropped from the buffer, the pause goes on.
                     std::memmove(buf + pos, buf + pos + plen, length - pos - plen);

@@ -230,35 +230,106 @@ TEST_F(FramingTest, PacketTheClientOnlySendsShowsTheUnknownPacketMessage) {
     EXPECT_EQ(PacketManager::LastPacketId(), 0x55);
 }
 
-TEST_F(FramingTest, ProtocolErrorsCloseTheConnectionAndTakeTheLostPath) {
+TEST_F(FramingTest, MalformedPacketsAreReportedAndNeverWedgeTheConnection) {
+    // Each stream sits between a 0x55 and a 0x29. A packet the framing cannot trust closes
+    // the connection through the lost path and nothing behind it is handled; an id the
+    // client does not handle is reported and framed by its table length; the largest
+    // variable length is no fault.
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        bool paused;           // sent after a pause
+        bool lost;             // the connection is given up
+        const char* report;    // a report line that must appear
+        std::vector<uint8_t> handled;  // ids handled, in order
     };
+    std::vector<uint8_t> largest = Packet(0x1C, true).Fill(0xFFFF - 3, 0x20).Bytes();
     const Case cases[] = {
-        {"id above the table", {0xCD, 0, 0, 0}},
-        {"id 0xFF", {0xFF}},
-        {"variable length 0", {0x1C, 0x00, 0x00, 1, 2, 3}},
-        {"variable length 2", {0xCC, 0x00, 0x02, 1, 2, 3}},
+        {"id above the table", {0xCD, 0, 0, 0}, false, true, "packet id outside the table (id 0xCD", {0x55}},
+        {"id 0xFF", {0xFF}, false, true, "packet id outside the table (id 0xFF", {0x55}},
+        {"variable length 0", {0x1C, 0x00, 0x00, 1, 2, 3}, false, true, "variable length below its header (id 0x1C, length 0)", {0x55}},
+        {"variable length 1", {0x1C, 0x00, 0x01, 1, 2, 3}, false, true, "variable length below its header (id 0x1C, length 1)", {0x55}},
+        {"variable length 2", {0xCC, 0x00, 0x02, 1, 2, 3}, false, true, "variable length below its header (id 0xCC, length 2)", {0x55}},
+        {"variable length 1 while paused", {0x1C, 0x00, 0x01}, true, true, "variable length below its header", {}},
+        {"id the client only sends", {0x05, 0, 0, 0, 9}, false, false, "Unknown Packet: 5 (last packet 85)", {0x55, 0x29}},
+        {"id not used", {0x04, 0x77}, false, false, "Unknown Packet: 4 (last packet 85)", {0x55, 0x29}},
+        {"id not used, held back", {0x04, 0x77}, true, false, "Unknown Packet: 4", {0x55, 0x29}},
+        {"largest variable length", largest, false, false, nullptr, {0x55, 0x1C, 0x29}},
     };
     RecordAll();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectionList::Reset();
         ConnectionList::connectionExpected = true;
+        PacketManager::SetLastPacketId(0);
         hooks.lostShown = 0;
         dialogs.trace.clear();
+        dialogs.boxes.clear();
+        seen.packets.clear();
         CClientSock* s = ConnectionList::CreateSocket();
         ConnectionList::mainSocket = s;
         ConnectionList::AddRecord("", s);
-        auto bytes = concat({{0x55}, c.bytes, {0x29}});
-        s->ReceiveBytes(bytes.data(), bytes.size());
+        std::vector<uint8_t> stream = c.paused ? concat({{0x33, 0x01}, {0x55}, c.bytes, {0x29}, {0x33, 0x00}})
+                                               : concat({{0x55}, c.bytes, {0x29}});
+        EXPECT_TRUE(feedWhole(*s, stream) || c.lost);
+        EXPECT_EQ(seen.Ids(), c.handled);
+        if (c.report) {
+            EXPECT_TRUE(TraceContains(c.report));
+        }
+        if (c.lost) {
+            EXPECT_TRUE(ConnectionList::Records().empty());
+            EXPECT_EQ(hooks.lostShown, 1);
+        } else {
+            EXPECT_EQ(ConnectionList::Records().size(), 1u);
+            EXPECT_EQ(hooks.lostShown, 0);
+            EXPECT_FALSE(s->IsPaused());
+            EXPECT_EQ(s->RawLength(), 0u);
+        }
+    }
+}
+
+TEST_F(FramingTest, RelayHandledWhenThePauseEndsSwitchesTheRestToTheCompressedStream) {
+    // The relay to a game server on the same connection, held back by a pause, is handled
+    // when the resume arrives; the bytes behind the resume are then compressed.
+    RecordAll();
+    PacketManager::RegisterHandler(0x8C, [](void*, CClientSock& from, CPacketReader&) { from.compressedFlag = 1; });
+    const std::vector<uint8_t> relay = Packet(0x8C, false).U32(0x7F000001).U16(2593).U32(0xA1B2C3D4).Bytes();
+    // Packets of the game server's stream behind the relay.
+    const std::vector<std::vector<uint8_t>> after = {
+        Packet(0x4F, false).U8(9).Bytes(),
+        Packet(0x1D, false).U32(0x40000001).Bytes(),
+        Packet(0x1C, true).U32(5).Text("after the relay", 20).Bytes(),
+        Packet(0x55, false).Bytes(),
+        Packet(0x20, false).U32(1).U16(0x190).U8(0).U16(0x83EA).U8(0).U16(100).U16(200).U16(0).U8(2).U8(0).Bytes(),
+    };
+    std::vector<uint8_t> compressed;
+    for (auto& p : after) serverside::CompressPacket(p, compressed);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> held;  // the packets held back before the relay
+    };
+    std::vector<uint8_t> filler;
+    while (filler.size() + 603 < CClientSock::kBufferSize - relay.size()) {
+        auto p = Packet(0x1C, true).Fill(600, 1).Bytes();
+        filler.insert(filler.end(), p.begin(), p.end());
+    }
+    const Case cases[] = {
+        {"relay alone", {}},
+        {"relay behind many held-back packets", filler},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         seen.packets.clear();
-        s->ProcessReceived();
-        EXPECT_EQ(seen.Ids(), std::vector<uint8_t>{0x55});  // nothing after the bad packet
-        EXPECT_TRUE(TraceContains("CClientSock::Frame:"));
-        EXPECT_TRUE(ConnectionList::Records().empty());
-        EXPECT_EQ(hooks.lostShown, 1);
+        CClientSock s;
+        ConnectionList::mainSocket = &s;
+        feed(s, {0x33, 0x01});
+        std::vector<uint8_t> stream = concat({c.held, relay, {0x33, 0x00}, compressed});
+        ASSERT_TRUE(feedWhole(s, stream));
+        EXPECT_EQ(s.compressedFlag, 1);
+        ASSERT_GE(seen.packets.size(), after.size());
+        EXPECT_EQ(difference({seen.packets.end() - long(after.size()), seen.packets.end()}, after), "");
+        EXPECT_EQ(s.RawLength(), 0u);
+        EXPECT_EQ(s.DecodedLength(), 0u);
     }
 }
 
