@@ -68,6 +68,7 @@ void PacketManager::Handle(CClientSock& from, const uint8_t* packet, size_t leng
     } else {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown Packet: %d (last packet %d)", int(id), int(lastPacketId_));
+        ZNReport::warning("PacketManager::Handle: %s; framed by its table length of %zu bytes.\n", text, length);
         platform::GetDialogs().MessageBox(text, "Oops", platform::BoxIcon::None);
     }
     lastPacketId_ = id;
@@ -103,28 +104,46 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
     receiveStats.NoteStart();
     size_t pos = heldBack_;
     size_t heldStart = 0;  // start of the held-back packets while paused
-    while (pos < length) {
-        const uint8_t id = buf[pos];
-        if (id >= PacketTable::kIdCount) {
-            protocolError("packet id outside the table", id, 0);
-            return;
-        }
-        size_t plen = PacketTable::kLength[id];
-        if (plen == PacketTable::kVariable) {
-            if (length - pos < 3) break;
-            plen = size_t(buf[pos + 1]) << 8 | buf[pos + 2];
-            if (plen < 3) {
-                protocolError("variable length below its header", id, plen);
+    for (;;) {
+        // The next packet's length; while its first bytes are still missing, the least it
+        // can be: one byte when nothing of it is here, the header of a variable packet when
+        // its length field is cut off.
+        uint8_t id = 0;
+        size_t plen = 1;
+        bool lengthKnown = false;
+        if (pos < length) {
+            id = buf[pos];
+            if (id >= PacketTable::kIdCount) {
+                protocolError("packet id outside the table", id, 0);
                 return;
+            }
+            plen = PacketTable::kLength[id];
+            lengthKnown = true;
+            if (plen == PacketTable::kVariable) {
+                plen = 3;
+                lengthKnown = length - pos >= 3;
+                if (lengthKnown) {
+                    plen = size_t(buf[pos + 1]) << 8 | buf[pos + 2];
+                    if (plen < 3) {
+                        protocolError("variable length below its header", id, plen);
+                        return;
+                    }
+                }
             }
         }
         // A packet that cannot fit behind the held-back packets ends the pause: they are
-        // handled now, and the buffer is free again.
+        // handled now, and the buffer is free again. The check comes before the wait for
+        // missing bytes: when the held-back packets leave less room than the next packet's
+        // least length, no receive could ever complete it and the resume could never arrive.
+        // A held-back relay to a game server handled by the flush switches the stream to the
+        // compressed form just as one handled at once does (below): the bytes from here on
+        // are decoded first.
         if (paused_ && (pos - heldStart) + plen > kBufferSize) {
             flushHeldBack(buf);
             if (closeCount_ != closes) return;
+            if (compressedFlag != compressed) break;
         }
-        if (length - pos < plen) break;
+        if (!lengthKnown || length - pos < plen) break;
 
         if (paused_) {
             if (id == PacketTable::kIdPauseResume) {
@@ -132,6 +151,7 @@ void CClientSock::frame(uint8_t* buf, size_t& length) {
                     flushHeldBack(buf);
                     if (closeCount_ != closes) return;
                     pos += plen;
+                    if (compressedFlag != compressed) break;
                 } else {
                     // A second pause: dropped from the buffer, the pause goes on.
                     std::memmove(buf + pos, buf + pos + plen, length - pos - plen);

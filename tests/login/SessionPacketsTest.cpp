@@ -349,12 +349,23 @@ TEST_F(SessionPacketsTest, DeleteAnswersWithoutACharacterListAreIgnored) {
 }
 
 TEST_F(SessionPacketsTest, LoginConfirmationSendsItsRequestsInOrder) {
+    // The requests of the login confirmation, written out from their layouts: tip request,
+    // account identification (the serial twice), skills request, client version, game area
+    // size and language code.
+    using Packet = std::vector<uint8_t>;
+    const Packet tip = {0xA7, 0x00, 0x0C, 0x01};
+    const Packet identification = {0xBB, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0x12, 0x34};
+    const Packet skills = {0x34, 0xED, 0xED, 0xED, 0xED, 0x05, 0x00, 0x00, 0x12, 0x34};
+    const Packet version = {0xBD, 0x00, 0x09, '2', '.', '5', '.', '1', 0x00};
+    const Packet area = {0xBF, 0x00, 0x0D, 0x00, 0x05, 0x00, 0x00, 0x03, 0x20, 0x00, 0x00, 0x02, 0x58};
+    const Packet language = {0xBF, 0x00, 0x09, 0x00, 0x0B, 'd', 'e', 'u', 0x00};
     struct Case {
         bool tips, messenger;
         std::vector<uint8_t> ids;
+        std::vector<Packet> bytes;
     } cases[] = {
-        {true, true, {0xA7, 0xBB, 0x34, 0xBD, 0xBF, 0xBF}},
-        {false, false, {0x34, 0xBD, 0xBF, 0xBF}},
+        {true, true, {0xA7, 0xBB, 0x34, 0xBD, 0xBF, 0xBF}, {tip, identification, skills, version, area, language}},
+        {false, false, {0x34, 0xBD, 0xBF, 0xBF}, {skills, version, area, language}},
     };
     for (auto& c : cases) {
         ConnectionList::Reset();
@@ -366,11 +377,13 @@ TEST_F(SessionPacketsTest, LoginConfirmationSendsItsRequestsInOrder) {
         Config::LastTip = 12;
         Config::GamePlayWindowSize = "800x600";
         session->languageCode = "deu";
+        session->clientVersion = "2.5.1";
         windows.systemTexts.clear();
         auto w = LoginConfirm(0x00001234);
         Receive(w);
         auto sent = Sent(main());
         EXPECT_EQ(SentIds(main()), c.ids);
+        EXPECT_EQ(sent, c.bytes);
         EXPECT_TRUE(session->InWorld());
         EXPECT_EQ(CApp::playerSerial, 0x1234u);
         EXPECT_EQ(windows.systemTexts,
@@ -386,7 +399,6 @@ TEST_F(SessionPacketsTest, LoginConfirmationSendsItsRequestsInOrder) {
         EXPECT_EQ(s.z32, -3);
         EXPECT_EQ(s.direction, 4);
         EXPECT_EQ(s.serverByte, 9u);
-        if (c.tips) EXPECT_EQ(sent[0], (std::vector<uint8_t>{0xA7, 0, 12, 1}));
     }
 }
 
@@ -442,7 +454,9 @@ TEST_F(SessionPacketsTest, TipsAndNotices) {
         w.PutBytes(text, sizeof text - 1);
         Receive(w);
         EXPECT_EQ(windows.tips.size(), c.shown ? 1u : 0u) << int(c.kind);
-        if (c.shown) EXPECT_EQ(windows.tips[0], "line one\nline two");
+        if (c.shown) {
+            EXPECT_EQ(windows.tips[0], "line one\nline two");
+        }
         EXPECT_EQ(Config::LastTip, c.lastTip);
         EXPECT_EQ(Config::CurrentVer, c.currentVer);
     }

@@ -1,5 +1,6 @@
 // Framing of received bytes into packets, pause and resume, dispatch and protocol errors.
 #include <cstring>
+#include <string>
 
 #include "NetTestSupport.h"
 #include "ServerSide.h"
@@ -26,6 +27,35 @@ std::vector<std::vector<uint8_t>> samplePackets() {
         Packet(0x29, false).Bytes(),                                              // drop accepted, 1
         Packet(0x1B, false).U32(0x1234).Fill(32, 1).Bytes(),                      // 37
     };
+}
+
+// Where two packet sequences first differ, in words; empty when they are equal. Keeps the
+// failure output short when the packets are large.
+std::string difference(const std::vector<std::vector<uint8_t>>& got, const std::vector<std::vector<uint8_t>>& want) {
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i])
+            return "packet " + std::to_string(i) + " differs (id 0x" + std::to_string(got[i].empty() ? 0 : got[i][0]) +
+                   ", " + std::to_string(got[i].size()) + " bytes; wanted " + std::to_string(want[i].size()) + ")";
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " packets handled, " + std::to_string(want.size()) + " wanted";
+    return "";
+}
+
+// Offers the stream to the connection the way the poll does, pass after pass: as much as
+// the receive buffer takes, then decoding and framing, until passes stop making progress.
+// Returns whether the whole stream was taken; false when the connection stopped taking
+// bytes for good.
+bool feedWhole(CClientSock& s, const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    for (int idle = 0; idle < 2;) {
+        const size_t raw = s.RawLength(), decoded = s.DecodedLength();
+        const size_t taken = s.ReceiveBytes(bytes.data() + at, bytes.size() - at);
+        at += taken;
+        s.ProcessReceived();
+        const bool progress = taken > 0 || s.RawLength() != raw || s.DecodedLength() != decoded;
+        idle = progress ? 0 : idle + 1;
+    }
+    return at == bytes.size();
 }
 
 class FramingTest : public NetTest {
@@ -113,6 +143,81 @@ TEST_F(FramingTest, PacketThatCannotFitBehindTheHeldBackOnesEndsThePause) {
     EXPECT_EQ(seen.packets.back(), big);
 }
 
+TEST_F(FramingTest, HeldBackPacketsThatFillTheBufferAreHandledAndTheStreamGoesOn) {
+    // After a pause, held-back packets fill the receive buffer to its last bytes, and the
+    // next packet has only its first bytes (or none) there. No receive can add to it while
+    // the held-back packets stay, so they are handled and the stream goes on in order.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next;  // the packet after the held-back ones
+        size_t present;             // bytes of it that share the full buffer
+        bool compressed;
+    };
+    const std::vector<uint8_t> variable = Packet(0x1C, true).U32(77).Fill(200, 0x5A).Bytes();
+    const std::vector<uint8_t> fixed = Packet(0x1D, false).U32(0x40000009).Bytes();
+    const Case cases[] = {
+        {"nothing of the next packet", variable, 0, false},
+        {"1 byte of a variable packet", variable, 1, false},
+        {"2 bytes of a variable packet", variable, 2, false},
+        {"3 bytes of a fixed packet", fixed, 3, false},
+        {"1 byte of a variable packet, compressed", variable, 1, true},
+        {"2 bytes of a variable packet, compressed", variable, 2, true},
+    };
+    RecordAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.packets.clear();
+        // Held-back packets of exactly kBufferSize - present bytes: 600-byte variable
+        // packets and one shorter one.
+        std::vector<std::vector<uint8_t>> held;
+        size_t heldBytes = 0;
+        const size_t target = CClientSock::kBufferSize - c.present;
+        while (target - heldBytes > 1000) {
+            held.push_back(Packet(0x1C, true).U32(uint32_t(held.size())).Fill(593, 1).Bytes());
+            heldBytes += held.back().size();
+        }
+        held.push_back(Packet(0x1C, true).Fill(target - heldBytes - 3, 2).Bytes());
+        heldBytes += held.back().size();
+        ASSERT_EQ(heldBytes, target);
+        const std::vector<uint8_t> trailer = Packet(0x4F, false).U8(4).Bytes();
+
+        std::vector<uint8_t> stream;
+        for (auto& p : held) stream.insert(stream.end(), p.begin(), p.end());
+        stream = concat({stream, c.next, {0x33, 0x00}, trailer});
+        std::vector<uint8_t> pause = {0x33, 0x01};
+        if (c.compressed) {
+            std::vector<uint8_t> wire;
+            serverside::CompressPacket(pause, wire);
+            pause = wire;
+            wire.clear();
+            for (auto& p : held) serverside::CompressPacket(p, wire);
+            serverside::CompressPacket(c.next, wire);
+            serverside::CompressPacket({0x33, 0x00}, wire);
+            serverside::CompressPacket(trailer, wire);
+            stream = wire;
+        }
+
+        CClientSock s;
+        ConnectionList::mainSocket = &s;  // the main connection: every packet goes to its handler
+        s.compressedFlag = c.compressed ? 1 : 0;
+        feed(s, pause);
+        ASSERT_TRUE(s.IsPaused());
+        if (!feedWhole(s, stream)) {
+            ADD_FAILURE() << "the receive buffer stayed full";
+            continue;
+        }
+        std::vector<std::vector<uint8_t>> expected = held;
+        expected.push_back(c.next);
+        expected.push_back(trailer);
+        EXPECT_EQ(difference(seen.packets, expected), "");
+        EXPECT_FALSE(s.IsPaused());
+        EXPECT_EQ(s.RawLength(), 0u);
+        EXPECT_EQ(s.DecodedLength(), 0u);
+        EXPECT_EQ(s.HeldBackLength(), 0u);
+        EXPECT_EQ(hooks.lostShown, 0);
+    }
+}
+
 TEST_F(FramingTest, PacketTheClientOnlySendsShowsTheUnknownPacketMessage) {
     RecordAll();
     CClientSock s;
@@ -125,35 +230,106 @@ TEST_F(FramingTest, PacketTheClientOnlySendsShowsTheUnknownPacketMessage) {
     EXPECT_EQ(PacketManager::LastPacketId(), 0x55);
 }
 
-TEST_F(FramingTest, ProtocolErrorsCloseTheConnectionAndTakeTheLostPath) {
+TEST_F(FramingTest, MalformedPacketsAreReportedAndNeverWedgeTheConnection) {
+    // Each stream sits between a 0x55 and a 0x29. A packet the framing cannot trust closes
+    // the connection through the lost path and nothing behind it is handled; an id the
+    // client does not handle is reported and framed by its table length; the largest
+    // variable length is no fault.
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        bool paused;           // sent after a pause
+        bool lost;             // the connection is given up
+        const char* report;    // a report line that must appear
+        std::vector<uint8_t> handled;  // ids handled, in order
     };
+    std::vector<uint8_t> largest = Packet(0x1C, true).Fill(0xFFFF - 3, 0x20).Bytes();
     const Case cases[] = {
-        {"id above the table", {0xCD, 0, 0, 0}},
-        {"id 0xFF", {0xFF}},
-        {"variable length 0", {0x1C, 0x00, 0x00, 1, 2, 3}},
-        {"variable length 2", {0xCC, 0x00, 0x02, 1, 2, 3}},
+        {"id above the table", {0xCD, 0, 0, 0}, false, true, "packet id outside the table (id 0xCD", {0x55}},
+        {"id 0xFF", {0xFF}, false, true, "packet id outside the table (id 0xFF", {0x55}},
+        {"variable length 0", {0x1C, 0x00, 0x00, 1, 2, 3}, false, true, "variable length below its header (id 0x1C, length 0)", {0x55}},
+        {"variable length 1", {0x1C, 0x00, 0x01, 1, 2, 3}, false, true, "variable length below its header (id 0x1C, length 1)", {0x55}},
+        {"variable length 2", {0xCC, 0x00, 0x02, 1, 2, 3}, false, true, "variable length below its header (id 0xCC, length 2)", {0x55}},
+        {"variable length 1 while paused", {0x1C, 0x00, 0x01}, true, true, "variable length below its header", {}},
+        {"id the client only sends", {0x05, 0, 0, 0, 9}, false, false, "Unknown Packet: 5 (last packet 85)", {0x55, 0x29}},
+        {"id not used", {0x04, 0x77}, false, false, "Unknown Packet: 4 (last packet 85)", {0x55, 0x29}},
+        {"id not used, held back", {0x04, 0x77}, true, false, "Unknown Packet: 4", {0x55, 0x29}},
+        {"largest variable length", largest, false, false, nullptr, {0x55, 0x1C, 0x29}},
     };
     RecordAll();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectionList::Reset();
         ConnectionList::connectionExpected = true;
+        PacketManager::SetLastPacketId(0);
         hooks.lostShown = 0;
         dialogs.trace.clear();
+        dialogs.boxes.clear();
+        seen.packets.clear();
         CClientSock* s = ConnectionList::CreateSocket();
         ConnectionList::mainSocket = s;
         ConnectionList::AddRecord("", s);
-        auto bytes = concat({{0x55}, c.bytes, {0x29}});
-        s->ReceiveBytes(bytes.data(), bytes.size());
+        std::vector<uint8_t> stream = c.paused ? concat({{0x33, 0x01}, {0x55}, c.bytes, {0x29}, {0x33, 0x00}})
+                                               : concat({{0x55}, c.bytes, {0x29}});
+        EXPECT_TRUE(feedWhole(*s, stream) || c.lost);
+        EXPECT_EQ(seen.Ids(), c.handled);
+        if (c.report) {
+            EXPECT_TRUE(TraceContains(c.report));
+        }
+        if (c.lost) {
+            EXPECT_TRUE(ConnectionList::Records().empty());
+            EXPECT_EQ(hooks.lostShown, 1);
+        } else {
+            EXPECT_EQ(ConnectionList::Records().size(), 1u);
+            EXPECT_EQ(hooks.lostShown, 0);
+            EXPECT_FALSE(s->IsPaused());
+            EXPECT_EQ(s->RawLength(), 0u);
+        }
+    }
+}
+
+TEST_F(FramingTest, RelayHandledWhenThePauseEndsSwitchesTheRestToTheCompressedStream) {
+    // The relay to a game server on the same connection, held back by a pause, is handled
+    // when the resume arrives; the bytes behind the resume are then compressed.
+    RecordAll();
+    PacketManager::RegisterHandler(0x8C, [](void*, CClientSock& from, CPacketReader&) { from.compressedFlag = 1; });
+    const std::vector<uint8_t> relay = Packet(0x8C, false).U32(0x7F000001).U16(2593).U32(0xA1B2C3D4).Bytes();
+    // Packets of the game server's stream behind the relay.
+    const std::vector<std::vector<uint8_t>> after = {
+        Packet(0x4F, false).U8(9).Bytes(),
+        Packet(0x1D, false).U32(0x40000001).Bytes(),
+        Packet(0x1C, true).U32(5).Text("after the relay", 20).Bytes(),
+        Packet(0x55, false).Bytes(),
+        Packet(0x20, false).U32(1).U16(0x190).U8(0).U16(0x83EA).U8(0).U16(100).U16(200).U16(0).U8(2).U8(0).Bytes(),
+    };
+    std::vector<uint8_t> compressed;
+    for (auto& p : after) serverside::CompressPacket(p, compressed);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> held;  // the packets held back before the relay
+    };
+    std::vector<uint8_t> filler;
+    while (filler.size() + 603 < CClientSock::kBufferSize - relay.size()) {
+        auto p = Packet(0x1C, true).Fill(600, 1).Bytes();
+        filler.insert(filler.end(), p.begin(), p.end());
+    }
+    const Case cases[] = {
+        {"relay alone", {}},
+        {"relay behind many held-back packets", filler},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         seen.packets.clear();
-        s->ProcessReceived();
-        EXPECT_EQ(seen.Ids(), std::vector<uint8_t>{0x55});  // nothing after the bad packet
-        EXPECT_TRUE(TraceContains("CClientSock::Frame:"));
-        EXPECT_TRUE(ConnectionList::Records().empty());
-        EXPECT_EQ(hooks.lostShown, 1);
+        CClientSock s;
+        ConnectionList::mainSocket = &s;
+        feed(s, {0x33, 0x01});
+        std::vector<uint8_t> stream = concat({c.held, relay, {0x33, 0x00}, compressed});
+        ASSERT_TRUE(feedWhole(s, stream));
+        EXPECT_EQ(s.compressedFlag, 1);
+        ASSERT_GE(seen.packets.size(), after.size());
+        EXPECT_EQ(difference({seen.packets.end() - long(after.size()), seen.packets.end()}, after), "");
+        EXPECT_EQ(s.RawLength(), 0u);
+        EXPECT_EQ(s.DecodedLength(), 0u);
     }
 }
 

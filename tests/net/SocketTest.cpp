@@ -1,8 +1,11 @@
 // Connections over real loopback sockets: connect and seed, send and receive, loss and
 // reconnection, the messenger socket, and the error texts.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <sys/ioctl.h>
 
 #include "NetTestSupport.h"
 #include "core/Config.h"
@@ -140,20 +143,76 @@ TEST_F(SocketTest, GameConnectionSendsPlainBytesAndFramesReceivedOnes) {
     EXPECT_EQ(seen.packets[0], packet);
 }
 
-TEST_F(SocketTest, ReceivingStopsWhenTheBufferIsFull) {
-    static size_t framed = 0;
-    static size_t firstPass = 0;
-    framed = 0;
-    PacketManager::RegisterHandler(0x55, [](void*, CClientSock&, CPacketReader&) { ++framed; });
+// Bytes waiting in the kernel's receive queue of a socket.
+size_t PendingBytes(platform::SocketHandle h) {
+    int n = 0;
+    return ioctl(h, FIONREAD, &n) == 0 && n > 0 ? size_t(n) : 0;
+}
+
+TEST_F(SocketTest, AReceivePassTakesAtMostTheFreeSpaceAndABurstArrivesWhole) {
+    RecordAll();
     Listener server;
     CClientSock* s = connectMain(server);
-    server.Write(std::vector<uint8_t>(70000, 0x55));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(server.Read(4).size(), 4u);
+
+    // Three packets of the largest length, each of which fills the receive buffer but for
+    // one byte while it is incomplete, then many small ones.
+    std::vector<std::vector<uint8_t>> packets;
+    for (uint32_t i = 0; i < 3; ++i)
+        packets.push_back(serverside::Packet(0x1C, true).U32(i).Fill(0xFFFF - 7, uint8_t(0x41 + i)).Bytes());
+    for (uint32_t i = 0; i < 2000; ++i) packets.push_back(serverside::Packet(0x1D, false).U32(0x40000000 + i).Bytes());
+    std::vector<uint8_t> stream;
+    for (auto& p : packets) stream.insert(stream.end(), p.begin(), p.end());
+    ASSERT_EQ(packets[0].size(), 0xFFFFu);
+
+    // Most of the first packet: it stays in the buffer, incomplete.
+    const size_t head = 60000;
+    server.Write({stream.begin(), stream.begin() + long(head)});
+    ASSERT_TRUE(pollUntil([&] { return s->RawLength() == head; }));
+    EXPECT_TRUE(seen.packets.empty());
+
+    // More than the free space waits in the socket: one pass takes exactly the free space,
+    // which completes the first packet; the rest stays queued in the socket.
+    const size_t second = 0xFFFF - head + 10000;
+    server.Write({stream.begin() + long(head), stream.begin() + long(head + second)});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PendingBytes(s->Handle()) < second && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(PendingBytes(s->Handle()), second);
+    const size_t free = CClientSock::kBufferSize - s->RawLength();
     ConnectionList::PollAll();
-    firstPass = framed;
-    EXPECT_LE(firstPass, CClientSock::kBufferSize);
-    EXPECT_TRUE(pollUntil([&] { return framed == 70000; }));
+    ASSERT_EQ(seen.packets.size(), 1u);
+    EXPECT_EQ(seen.packets[0], packets[0]);
+    EXPECT_EQ(s->RawLength(), head + free - 0xFFFF);
+    EXPECT_EQ(PendingBytes(s->Handle()), second - free);
+
+    // The rest as one burst while the client polls: no pass ever takes more than the free
+    // space, and every packet arrives whole and in order.
+    std::thread writer([&] { server.Write({stream.begin() + long(head + second), stream.end()}); });
+    size_t worst = 0;
+    bool overrun = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.packets.size() < packets.size() && s->IsConnected() && std::chrono::steady_clock::now() < end) {
+        const size_t before = s->RawLength();
+        const size_t room = CClientSock::kBufferSize - before;
+        const size_t handled = seen.packets.size();
+        ConnectionList::PollAll();
+        size_t framed = 0;
+        for (size_t i = handled; i < seen.packets.size(); ++i) framed += seen.packets[i].size();
+        const size_t taken = s->RawLength() + framed - before;
+        if (taken > room) overrun = true;
+        worst = std::max(worst, taken);
+        std::this_thread::yield();
+    }
+    // A client that stopped early closes its end, so that the writer cannot block for good.
+    if (seen.packets.size() < packets.size()) s->Close();
+    writer.join();
+    EXPECT_FALSE(overrun);
+    EXPECT_LE(worst, CClientSock::kBufferSize);
+    EXPECT_EQ(seen.packets.size(), packets.size());
+    EXPECT_TRUE(seen.packets == packets);
     EXPECT_EQ(s->RawLength(), 0u);
+    EXPECT_EQ(hooks.lostShown, 0);
 }
 
 TEST_F(SocketTest, LossAtTheLoginStageReconnectsAtOnceAndSendsTheLogin) {
