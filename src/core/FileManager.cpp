@@ -297,6 +297,10 @@ FILE* FileManager::open(const std::string& givenName, const char* mode) {
     return nullptr;
 }
 
+std::optional<std::string> FileManager::findInFolder(const std::string& folder, const std::string& name) {
+    return findIgnoringCase(normalizeSeparators(folder), normalizeSeparators(name));
+}
+
 FILE* FileManager::openAbsolute(const std::string& givenPath, const char* mode) {
     ensureStarted("FileManager::openAbsolute");
     std::string path = normalizeSeparators(givenPath);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     static FILE* open(const std::string& name, const char* mode);
     // Like open, with the name used as the path as it stands.
     static FILE* openAbsolute(const std::string& path, const char* mode);
+    // The full path of the file `name` below `folder` (which ends with the separator): the
+    // exact path when it exists, else the one whose components equal the name's without
+    // regard to case. None when there is no such file. Opens nothing and records nothing.
+    static std::optional<std::string> findInFolder(const std::string& folder, const std::string& name);
 
     // The stream must be open through this manager (fatal otherwise).
     static int seek(FILE* stream, long offset, int origin);
