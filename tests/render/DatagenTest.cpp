@@ -17,8 +17,10 @@
 #include "render/AnimDecode.h"
 #include "render/ArtDecode.h"
 #include "render/DefFiles.h"
+#include "render/FontManager.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
+#include "render/UnicodeFont.h"
 
 using namespace fixture;
 
@@ -128,6 +130,35 @@ TEST_P(DatagenTest, EveryRecordDrawsInsideItsClip) {
     if (std::string(GetParam()).empty()) {
         EXPECT_EQ(TraceCount("is damaged"), 0);
     }
+}
+
+TEST_P(DatagenTest, FontsLoadAndDrawInsideTheClip) {
+    FontManager::startup();
+    for (int f = 0; f < Unicode::kFonts; ++f) SetUnicodeFontImage(f, {});  // map this set's files
+    const bool clean = std::string(GetParam()).empty();
+    if (clean) {
+        for (int f = 0; f < 10; ++f) EXPECT_TRUE(FontExists(f)) << f;
+        EXPECT_GT(CharWidth(3, 'A'), 0);
+        EXPECT_TRUE(LoadUnicodeFont());
+        UnicodeGlyphInfo glyph;
+        EXPECT_TRUE(UnicodeGlyph(u'A', &glyph));
+        EXPECT_TRUE(UnicodeGlyph(0x4E00, &glyph));
+        EXPECT_EQ(TraceCount("LoadUnicodeFont(): cannot open"), 0);
+    }
+    Guarded g;
+    const std::string text = "The quick brown fox jumps over the lazy dog, 0123456789 times!";
+    for (int f = 0; f < 12; ++f) {
+        FontManager::DrawstringBuf(40, 40, f, f * 3, text, 90, g.canvas.surface(), g.clip, 2);
+        FontManager::DrawStringBufEllips(20, 120, f, 0, text, g.canvas.surface(), g.clip);
+    }
+    for (uint32_t style : {0x0u, 0x2u, 0x4u, 0x4u | 0x80u | 0x8u | 0x20u}) {
+        SetUnicodeStyle(style);
+        DrawUnicodeText(g.canvas.surface(), u"Unicode \u4E00\u3002 text", 30, 100, 0x7FFF, g.clip);
+    }
+    SetUnicodeStyle(0);
+    EXPECT_TRUE(g.Clean());
+    for (int f = 0; f < Unicode::kFonts; ++f) SetUnicodeFontImage(f, {});
+    FontManager::shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, DatagenTest, ::testing::Values("", "truncated", "badindex", "absurd"),
