@@ -1,5 +1,5 @@
-// The report log. The log file is created and closed but no report text is written into
-// it; every report goes to the debugger output channel instead.
+// The report log. The log file is created empty and no report text is written into it;
+// every report goes to the debugger output channel instead.
 #include "core/ZNReport.h"
 
 #include <cstdio>
@@ -24,7 +24,6 @@ bool stopped = false;
 bool errataOpened = false;
 bool monitorCleared = false;
 int instanceCounter = 0;
-FILE* logFile = nullptr;
 uint8_t levelFlags = 0;
 char messageBuffer[2048];
 std::string folderOverride;
@@ -34,10 +33,12 @@ void openLogFile(const char* pattern) {
     std::snprintf(name, sizeof name, pattern, instanceCounter);
     std::string folder = logFolder();
     std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
-    if (logFile) std::fclose(logFile);
-    logFile = std::fopen(path.c_str(), "w");
-    if (logFile) message("ZNReport: created file '%s' for writing.\n", path.c_str());
-    else warning("ZNReport: cannot open file '%s' for writing.\n", path.c_str());
+    // No report text goes into the file, so it is made empty once (replacing an earlier
+    // one whole, never writing through a link planted in its place) and no handle is kept.
+    if (platform::WriteFileAtomically(path, "", false) == platform::FileResult::Ok)
+        message("ZNReport: created file '%s' for writing.\n", path.c_str());
+    else
+        warning("ZNReport: cannot open file '%s' for writing.\n", path.c_str());
 }
 
 // Lines of the platform layer, which cannot reach the report log itself.
@@ -103,10 +104,6 @@ void stop() {
         return;
     }
     message("ZNReport: stopping...\n");
-    if (logFile) {
-        std::fclose(logFile);
-        logFile = nullptr;
-    }
     stopped = true;
 }
 
@@ -162,8 +159,6 @@ void trace(const char* file, int line, const char* text) {
 const char* lastMessage() { return messageBuffer; }
 
 void resetForTest() {
-    if (logFile) std::fclose(logFile);
-    logFile = nullptr;
     started = stopped = errataOpened = false;
     instanceCounter = 0;
     levelFlags = 0;
