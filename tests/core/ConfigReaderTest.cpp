@@ -2,6 +2,7 @@
 // per-character rules and the directive table itself.
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <functional>
 
 #include "CoreTestEnv.h"
@@ -84,8 +85,8 @@ TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
          }},
         {"UserCentral=central.example", [] { EXPECT_FALSE(Config::UserCentral.set); }},
         // Integer forms and clamps.
-        {"CacheSize=  42xyz", [] { EXPECT_EQ(Config::CacheSize, 42); }},
-        {"CacheSize=abc", [] { EXPECT_EQ(Config::CacheSize, 0); }},
+        {"CacheSize=  42  ", [] { EXPECT_EQ(Config::CacheSize, 42); }},
+        {"CacheSize=+7", [] { EXPECT_EQ(Config::CacheSize, 7); }},
         {"ToolTipFont=7\nPopupHelpTextFont=-3", [] { EXPECT_EQ(Config::ToolTipFont, 2); EXPECT_EQ(Config::PopupHelpTextFont, 0); }},
         {"ToolTipPreDelay=20\nPopupHelpPreDelay=5000", [] { EXPECT_EQ(Config::ToolTipPreDelay, 100); EXPECT_EQ(Config::PopupHelpPreDelay, 5000); }},
         {"SkillReportDiff=500\nLastServerID=-4", [] { EXPECT_EQ(Config::SkillReportDiff, 100); EXPECT_EQ(Config::LastServerID, 0); }},
@@ -104,6 +105,67 @@ TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
         Config::firstReadRuleDone = true;
         read(c.text);
         c.check();
+    }
+}
+
+// Numbers that do not fit an int or are not numbers at all, and text values of absurd
+// length: each is a report line, the line is skipped (a text value is cut instead) and
+// the rest of the file still applies.
+TEST_F(ConfigReaderTest, BadNumbersAndHugeValuesAreReportedAndSkipped) {
+    const std::string huge(5 * 1024 * 1024, 'h');
+    const char* kNotANumber = "is not a number; the line is skipped";
+    const char* kOutOfRange = "is out of range; the line is skipped";
+    const char* kNoColour = "is not a colour";
+    const char* kCut = "characters long; only the first 4096 are kept";
+    struct Case {
+        std::string text;
+        std::function<void()> check;
+        const char* report;  // nullptr: the line is taken without a report
+    } cases[] = {
+        {"CircleTransPos=99999999999,1", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kOutOfRange},
+        {"CircleTransPos=1,-99999999999", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kOutOfRange},
+        {"CircleTransPos=10", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, "is not two numbers"},
+        {"CircleTransPos=1,2x", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kNotANumber},
+        {"CircleTransPos=-2147483648,2147483647", [] {
+             EXPECT_EQ(Config::CircleTransPos.x, INT_MIN);
+             EXPECT_EQ(Config::CircleTransPos.y, INT_MAX);
+         }, nullptr},
+        {"CacheSize=2147483647", [] { EXPECT_EQ(Config::CacheSize, INT_MAX); }, nullptr},
+        {"CacheSize=-2147483648", [] { EXPECT_EQ(Config::CacheSize, INT_MIN); }, nullptr},
+        {"CacheSize=2147483648", [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=-2147483649", [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=" + std::string(40, '9'), [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=42xyz", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=abc", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=-", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=4 2", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"ToolTipFont=99999999999", [] { EXPECT_EQ(Config::ToolTipFont, 1); }, kOutOfRange},  // not clamped to 2
+        {"DefaultChar=99999999999", [] { EXPECT_EQ(Config::DefaultChar, 0); }, kOutOfRange},
+        {"NextLoginKey=4294967296", [] { EXPECT_EQ(Config::NextLoginKey, 0); }, kOutOfRange},
+        {"HighlightColorEnemy=1e5", [] { EXPECT_EQ(Config::HighlightColorEnemy, 144); }, kNotANumber},
+        {"ChatColorText=#12345", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=#gg0000", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=16777216", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=-99999999999", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=16777215", [] { EXPECT_EQ(Config::ChatColorText, 0x7FFF); }, nullptr},
+        {"ChatColorText=#FFffFF", [] { EXPECT_EQ(Config::ChatColorText, 0x7FFF); }, nullptr},
+        {"HdUsage=" + huge, [] { EXPECT_EQ(Config::HdUsage, std::string(4096, 'h')); }, kCut},
+        {"JournalSaveFile=" + huge, [] { EXPECT_EQ(Config::JournalSaveFile.size(), 4096u); }, kCut},
+        {"HdUsage=" + std::string(4096, 'k'), [] { EXPECT_EQ(Config::HdUsage.size(), 4096u); }, nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        Config::ResetToDefaults();
+        Config::firstReadRuleDone = true;
+        dialogs.trace.clear();
+        read(c.text + "\nSound=off\n");
+        c.check();
+        EXPECT_FALSE(Config::Sound);  // the next line still applies
+        if (c.report) {
+            EXPECT_EQ(countLogged(c.report), 1);
+        } else {
+            EXPECT_FALSE(logged("CApp::readConfig:"));
+        }
     }
 }
 
