@@ -2,8 +2,10 @@
 // per-character rules and the directive table itself.
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <climits>
 #include <functional>
+#include <iterator>
 
 #include "CoreTestEnv.h"
 
@@ -20,17 +22,67 @@ protected:
     }
 };
 
-TEST_F(ConfigReaderTest, TableNumbersAndKeysAgree) {
-    int count = 0;
+// The directive vocabulary, written out by hand: every number with its key, number 22
+// having none.
+TEST_F(ConfigReaderTest, TheDirectiveTableHoldsEveryKeyUnderItsNumber) {
+    struct Row {
+        int number;
+        const char* key;
+    } const rows[] = {
+        {0, "CdRomDataPath"}, {1, "CacheSize"}, {2, "HdUsage"}, {3, "PlayerName"}, {4, "Password"}, {5, "Sound"},
+        {6, "SoundVol"}, {7, "Music"}, {8, "MusicVol"}, {9, "ObscenityFilter"}, {10, "ObsceneWord"},
+        {11, "FilterPassword"}, {12, "PageFlip"}, {13, "GDIFullScreen"}, {14, "FrameCounter"}, {15, "SavePassword"},
+        {16, "FullScreen"}, {17, "FullScreenRes"}, {18, "GamePlayWindowSize"}, {19, "UserLanguageCodeString"},
+        {20, "EditServer"}, {21, "UserCentral"}, {23, "ShowIntroAnim"}, {24, "use565"}, {25, "EnableMessenger"},
+        {26, "ZNMessengerPing"}, {27, "autoLogIn"}, {28, "OrderCacheOnStartup"}, {29, "OrderCache"},
+        {30, "RememberAcctPW"}, {31, "GlobalQueue"}, {32, "LoginServerFile"}, {33, "LoginServer"},
+        {34, "BackupLoginServer"}, {35, "AcctID"}, {36, "AcctLastName"}, {37, "AcctPassword"}, {38, "NextLoginKey"},
+        {39, "DefaultChar"}, {40, "MouseThread"}, {41, "Mouse"}, {42, "UseVerData"}, {43, "SaveJournal"},
+        {44, "JournalSaveFile"}, {45, "JournalSaveUnicode"}, {46, "NotorietyQuery"}, {47, "UseCircleTrans"},
+        {48, "CircleTransRadius"}, {49, "CircleTransPos"}, {50, "FilterPWOn"}, {51, "Footsteps"}, {52, "ShowTips"},
+        {53, "LastTip"}, {54, "CurrentVer"}, {55, "BarkTimeModifier"}, {56, "ScaleBarkTimes"}, {57, "CombatHueColor"},
+        {58, "FrameSkipping"}, {59, "AllowPathfind"}, {60, "HoldTabForCombat"}, {61, "OffsetGumps"},
+        {62, "AutoArrangeMinimized"}, {63, "UnicodeSpeech"}, {64, "AltKeyModNum"}, {65, "Sound8Bit"},
+        {66, "ReverseSpeakers"}, {67, "ChatColorSelfText"}, {68, "ChatColorSelfName"}, {69, "ChatColorOpsText"},
+        {70, "ChatColorOpsName"}, {71, "ChatColorMutedText"}, {72, "ChatColorMutedName"}, {73, "ChatColorText"},
+        {74, "ChatColorName"}, {75, "ChatColorMenuOption"}, {76, "ChatColorInput"}, {77, "ChatColorSystemMessage"},
+        {78, "ChatColorConferenceMenuBackground"}, {79, "ChatColorCommandMenuBackground"},
+        {80, "ChatColorUserListBackground"}, {81, "ChatColorTextBackground"}, {82, "ChatColorInputBackground"},
+        {83, "ChatColorDialogBackground"}, {84, "ChatFontNumber"}, {85, "ChatSpaceWidth"}, {86, "ChatAntiAlias"},
+        {87, "BarkFontNumber"}, {88, "ProfileColor1"}, {89, "ProfileColor2"}, {90, "HighlightColorInnocent"},
+        {91, "HighlightColorFriend"}, {92, "HighlightColorCanAttack"}, {93, "HighlightColorCriminal"},
+        {94, "HighlightColorEnemy"}, {95, "HighlightColorMurderer"}, {96, "AssumePlayAsGhost"}, {97, "UseToolTips"},
+        {98, "ToolTipFont"}, {99, "ToolTipPreDelay"}, {100, "ToolTipTextColor"}, {101, "PopupHelpEnabled"},
+        {102, "PopupHelpPreDelay"}, {103, "PopupHelpTextColor"}, {104, "PopupHelpTextFont"}, {105, "PopupHelpSticky"},
+        {106, "PopupHelpPersistant"}, {107, "PartyMessageColor"}, {108, "CensorFlesh"}, {109, "CensorBlood"},
+        {110, "CensoredBloodColor"}, {111, "TranslationServer"}, {112, "TranslationServerIPAddress"},
+        {113, "TranslationServerTranslatorName"}, {114, "TranslationServerSystranNFWMarker"},
+        {115, "TranslationServerSystranTopicalGlossaries"}, {116, "TranslationServerSystranDocumentType"},
+        {117, "TranslationServerAutomatic"}, {118, "SpamLimit"}, {119, "AllowWindowResize"},
+        {120, "FileManagerAddSearchPath"}, {121, "GMHelpQueueLinesPerRequest"},
+        {122, "GMHelpQueueMaxCharactersPerLine"}, {123, "ColoredLighting"}, {124, "ShadedFonts"},
+        {125, "ClientFirstLaunch"}, {126, "SkillReportDiff"}, {127, "ShowIncomingNames"}, {128, "StatReport"},
+        {129, "LastServerID"}, {130, "DarkNights"}, {131, "AlwaysRun"}, {132, "NewbieDesktop"}, {133, "SaveDesktop"},
+        {134, "CancelGumpOpen"}, {135, "FilterWeather"}, {136, "Season"}, {137, "NumPassTries"},
+        {138, "TreeCanopies"}, {139, "Desolation"}, {140, "CombatMusic"}, {141, "ClientLogin"},
+    };
+    ASSERT_EQ(std::size(rows), 141u);
+    size_t next = 0;
     for (int number = 0; number <= 141; ++number) {
-        const char* key = Config::DirectiveKey(number);
-        if (!*key) continue;
-        ++count;
-        EXPECT_EQ(Config::FindDirective(key), number) << key;
+        if (next < std::size(rows) && rows[next].number == number) {
+            const Row& row = rows[next++];
+            EXPECT_STREQ(Config::DirectiveKey(number), row.key) << number;
+            EXPECT_EQ(Config::FindDirective(row.key), number) << row.key;
+            std::string upper = row.key;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(Config::FindDirective(upper), number) << upper;  // keys compare without case
+        } else {
+            EXPECT_STREQ(Config::DirectiveKey(number), "") << number;
+        }
     }
-    EXPECT_EQ(count, 141);  // 0..141, of which 22 has no directive
-    EXPECT_EQ(Config::FindDirective("FRAMESKIPPING"), Directive::FrameSkipping);
+    EXPECT_STREQ(Config::DirectiveKey(142), "");
     EXPECT_EQ(Config::FindDirective("Nope"), -1);
+    EXPECT_EQ(Config::FindDirective(""), -1);
 }
 
 TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
