@@ -38,8 +38,9 @@ int fileSize(FILE* stream) {
 }
 
 // fopen on a folder succeeds for reading on this system; a folder is never a file here.
+// A file opened for writing is never reached through a link planted at its name.
 FILE* openFile(const std::string& path, const char* mode) {
-    FILE* stream = std::fopen(path.c_str(), mode);
+    FILE* stream = platform::OpenStream(path, mode);
     if (stream && platform::StatusOf(stream).isDirectory) {
         std::fclose(stream);
         return nullptr;

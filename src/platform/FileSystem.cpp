@@ -92,6 +92,18 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
     return IsDirectory(path);
 }
 
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+    if (!mode || (mode[0] != 'w' && mode[0] != 'a')) return std::fopen(path.c_str(), mode);
+    bool update = std::strchr(mode, '+') != nullptr;
+    int flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= mode[0] == 'w' ? O_TRUNC : O_APPEND;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 FileResult ReadFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -42,6 +42,11 @@ enum class FileResult {
     Failed,      // opened, but a check, read, write or sync failed
 };
 
+// Opens a stream as fopen does, except that a mode which creates or truncates ("w", "a",
+// with "b" or "+") never goes through a symbolic link at the path: none when one is there.
+// Read modes follow links as usual.
+std::FILE* OpenStream(const std::string& path, const char* mode);
+
 // Reads a whole regular file of at most maxSize bytes, never through a symbolic link.
 FileResult ReadFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes);
 

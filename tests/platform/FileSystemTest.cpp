@@ -158,6 +158,34 @@ TEST_F(FileSystemTest, ReplacingNeverWritesThroughAPlantedLink) {
     }
 }
 
+// Streams opened to write never go through a link at the name; reading still follows one.
+TEST_F(FileSystemTest, StreamsOpenedToWriteNeverFollowALink) {
+    Put("victim", "keep");
+    ASSERT_EQ(::symlink((root + "victim").c_str(), (root + "link").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "made-through-link").c_str(), (root + "dangling").c_str()), 0);
+    for (const char* mode : {"w", "wb", "w+b", "a", "ab", "a+"}) {
+        EXPECT_EQ(OpenStream(root + "link", mode), nullptr) << mode;
+        EXPECT_EQ(OpenStream(root + "dangling", mode), nullptr) << mode;
+    }
+    EXPECT_EQ(Text("victim"), "keep");
+    EXPECT_FALSE(PathExists(root + "made-through-link"));
+
+    std::FILE* in = OpenStream(root + "link", "rb");
+    ASSERT_NE(in, nullptr);
+    std::fclose(in);
+    struct Case {
+        const char* mode;
+        const char* expected;
+    } cases[] = {{"wb", "new"}, {"ab", "newnew"}, {"w+", "new"}, {"a", "newnew"}};
+    for (auto& c : cases) {
+        std::FILE* out = OpenStream(root + "plain", c.mode);
+        ASSERT_NE(out, nullptr) << c.mode;
+        std::fputs("new", out);
+        std::fclose(out);
+        EXPECT_EQ(Text("plain"), c.expected) << c.mode;
+    }
+}
+
 TEST_F(FileSystemTest, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
     // No folder for the temporary.
     EXPECT_EQ(WriteFileAtomically(root + "none/file", "x", false), FileResult::CannotOpen);
