@@ -48,15 +48,12 @@ void ClientHooks::Screenshot() {
         return;
     }
     std::string folder = ZNReport::logFolder();
-    for (int n = 0; n < 10000; ++n) {
-        std::string path = (folder.empty() ? std::string() : folder + "/") + "ZNShot" + std::to_string(n) + ".png";
-        if (platform::PathExists(path)) continue;
-        if (platform::SavePng(path, argb, width, height))
-            ZNReport::message("ClientHooks::Screenshot: saved '%s'.\n", path.c_str());
-        else
-            ZNReport::warning("ClientHooks::Screenshot: cannot write '%s'.\n", path.c_str());
-        return;
-    }
+    std::string stem = (folder.empty() ? std::string() : folder + "/") + "ZNShot";
+    std::string path = platform::SaveNewPng(stem, argb, width, height);
+    if (!path.empty())
+        ZNReport::message("ClientHooks::Screenshot: saved '%s'.\n", path.c_str());
+    else
+        ZNReport::warning("ClientHooks::Screenshot: cannot write '%s<n>.png'.\n", stem.c_str());
 }
 
 void ClientHooks::DumpWorld() {

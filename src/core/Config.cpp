@@ -70,21 +70,56 @@ bool isOneOf(const std::string& value, std::initializer_list<const char*> words)
     return false;
 }
 
-// Decimal with the C library's leniency: leading spaces, an optional sign, digits up to the
-// first other character; no digits is 0. Saturates instead of overflowing.
-int parseInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+// Longest value the reader keeps: text settings without a field size of their own would
+// otherwise hold whatever a file gives them.
+constexpr size_t kMaxValueLength = 4096;
+
+enum class NumberRead { Ok, Malformed, OutOfRange };
+
+// Decimal: leading and trailing spaces allowed, an optional sign, then digits and nothing
+// else. A value outside [lo, hi] is OutOfRange (read without overflow however long it is).
+NumberRead readDecimal(const std::string& text, long long lo, long long hi, long long& out) {
+    size_t i = 0, end = text.size();
+    while (i < end && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == end) return NumberRead::Malformed;
+    constexpr long long kCap = 1LL << 62;  // beyond any range asked for; stops growing here
     long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX + 1LL) value = INT_MAX + 1LL;
+    for (; i < end; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return NumberRead::Malformed;
+        if (value < kCap) value = value * 10 + (text[i] - '0');
     }
     if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return int(value);
+    if (value < lo || value > hi) return NumberRead::OutOfRange;
+    out = value;
+    return NumberRead::Ok;
+}
+
+bool readInt(const std::string& text, int& out) {
+    long long value = 0;
+    if (readDecimal(text, INT_MIN, INT_MAX, value) != NumberRead::Ok) return false;
+    out = int(value);
+    return true;
+}
+
+// A number the reader cannot take: the line is reported and skipped, so the setting keeps
+// its value.
+void reportBadValue(const char* key, const std::string& value, const char* why) {
+    ZNReport::warning("CApp::readConfig: the value '%.64s' of '%s' %s; the line is skipped.\n", value.c_str(), key,
+                      why);
+}
+
+// Reads an integer directive value, reporting a malformed or out-of-range one.
+bool readIntValue(const char* key, const std::string& value, int& out) {
+    long long number = 0;
+    switch (readDecimal(value, INT_MIN, INT_MAX, number)) {
+    case NumberRead::Ok: out = int(number); return true;
+    case NumberRead::Malformed: reportBadValue(key, value, "is not a number"); return false;
+    case NumberRead::OutOfRange: reportBadValue(key, value, "is out of range"); return false;
+    }
+    return false;
 }
 
 std::string trimRight(std::string text) {
@@ -162,8 +197,11 @@ void applySpecial(const DirectiveInfo& info, const std::string& value) {
         Config::SaveJournal = true;
         break;
     case Directive::CircleTransPos: {
+        size_t comma = value.find(',');
         int x = 0, y = 0;
-        if (std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2) Config::CircleTransPos = {x, y, true};
+        if (comma == std::string::npos) reportBadValue(info.key, value, "is not two numbers \"x,y\"");
+        else if (readIntValue(info.key, value.substr(0, comma), x) && readIntValue(info.key, value.substr(comma + 1), y))
+            Config::CircleTransPos = {x, y, true};
         break;
     }
     case Directive::PopupHelpEnabled:
@@ -193,6 +231,11 @@ void apply(const DirectiveInfo& info, const std::string& rawValue, bool loginFil
     bool keepSpaces = info.form == ConfigForm::Text || info.form == ConfigForm::Secret;
     std::string value = keepSpaces ? rawValue : trimRight(rawValue);
     if (value.empty()) return;
+    if (value.size() > kMaxValueLength) {
+        ZNReport::warning("CApp::readConfig: the value of '%s' is %zu characters long; only the first %zu are kept.\n",
+                          info.key, value.size(), kMaxValueLength);
+        value.resize(kMaxValueLength);
+    }
     switch (info.form) {
     case ConfigForm::Ignored: return;
     case ConfigForm::Bool:
@@ -207,19 +250,29 @@ void apply(const DirectiveInfo& info, const std::string& rawValue, bool loginFil
         return;
     }
     case ConfigForm::Int: {
-        int v = parseInt(value);
+        int v = 0;
+        if (!readIntValue(info.key, value, v)) return;
         if (info.lo != 0 || info.hi != 0) v = v < info.lo ? info.lo : v > info.hi ? info.hi : v;
         *static_cast<int*>(info.field) = v;
         return;
     }
     case ConfigForm::Slot: {
-        int v = parseInt(value);
-        if (v >= info.lo && v <= info.hi) *static_cast<int*>(info.field) = v;
+        int v = 0;
+        if (readIntValue(info.key, value, v) && v >= info.lo && v <= info.hi) *static_cast<int*>(info.field) = v;
         return;
     }
-    case ConfigForm::Byte: *static_cast<int*>(info.field) = parseInt(value) & 0xFF; return;
-    case ConfigForm::Colour: *static_cast<int*>(info.field) = ParseColourValue(value); return;
-    case ConfigForm::Hue: *static_cast<int*>(info.field) = parseInt(value); return;
+    case ConfigForm::Byte:
+    case ConfigForm::Hue: {
+        int v = 0;
+        if (readIntValue(info.key, value, v)) *static_cast<int*>(info.field) = info.form == ConfigForm::Byte ? v & 0xFF : v;
+        return;
+    }
+    case ConfigForm::Colour: {
+        int v = 0;
+        if (ParseColourValue(value, v)) *static_cast<int*>(info.field) = v;
+        else reportBadValue(info.key, value, "is not a colour (\"#rrggbb\" or a number up to 16777215)");
+        return;
+    }
     case ConfigForm::Text:
         if (info.number == Directive::PlayerName) {
             Config::PlayerName = value.substr(0, 31);
@@ -385,8 +438,9 @@ bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port)
     if (IsNumericAddress(value.c_str())) return ParseNumericAddress(value, address, port);
     size_t comma = value.find(',');
     std::string host = value.substr(0, comma);
-    int p = comma == std::string::npos ? 0 : parseInt(value.substr(comma + 1));
-    port = p >= 0 && p <= 65535 ? uint16_t(p) : 0;
+    long long p = 0;
+    if (comma == std::string::npos || readDecimal(value.substr(comma + 1), 0, 65535, p) != NumberRead::Ok) p = 0;
+    port = uint16_t(p);
     std::vector<uint32_t> addresses = platform::SocketLookupAllAddresses(host.c_str());
     if (addresses.empty()) {
         ZNReport::warning("ResolveAddress: cannot resolve '%s'.\n", host.c_str());
@@ -403,11 +457,26 @@ uint32_t TakeRotatedAddress(const std::vector<uint32_t>& addresses) {
     return addresses[rotation++];
 }
 
+bool ParseColourValue(const std::string& value, int& colour) {
+    if (!value.empty() && value[0] == '-') return readInt(value, colour);
+    long long rgb = 0;
+    if (!value.empty() && value[0] == '#') {
+        if (value.size() != 7) return false;
+        for (size_t i = 1; i < 7; ++i) {
+            char c = char(std::tolower(static_cast<unsigned char>(value[i])));
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            rgb = rgb << 4 | digit;
+        }
+    } else if (readDecimal(value, 0, 0xFFFFFF, rgb) != NumberRead::Ok) {
+        return false;
+    }
+    unsigned r = unsigned(rgb >> 16) & 0xFF, g = unsigned(rgb >> 8) & 0xFF, b = unsigned(rgb) & 0xFF;
+    colour = int((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    return true;
+}
+
 int ParseColourValue(const std::string& value) {
-    if (!value.empty() && value[0] == '-') return parseInt(value);
-    unsigned long rgb = 0;
-    if (!value.empty() && value[0] == '#') rgb = std::strtoul(value.c_str() + 1, nullptr, 16) & 0xFFFFFF;
-    else rgb = unsigned(parseInt(value)) & 0xFFFFFF;
-    unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return int((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    int colour = 0;
+    return ParseColourValue(value, colour) ? colour : 0;
 }

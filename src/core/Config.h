@@ -317,5 +317,8 @@ bool ResolveAddress(const std::string& value, uint32_t& address, uint16_t& port)
 // One of a host's addresses by the process-wide rotating position: it advances by one per
 // use and starts again at the first address when it has run past the last.
 uint32_t TakeRotatedAddress(const std::vector<uint32_t>& addresses);
-// Converts a colour value text ("#rrggbb", decimal 0xRRGGBB, or a negative number).
+// Converts a colour value text ("#rrggbb", decimal 0xRRGGBB up to 16777215, or a negative
+// number) to 5:5:5; false, leaving the colour, when the text is none of these.
+bool ParseColourValue(const std::string& value, int& colour);
+// The same, with 0 for a text that is no colour.
 int ParseColourValue(const std::string& value);

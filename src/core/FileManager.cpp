@@ -38,8 +38,9 @@ int fileSize(FILE* stream) {
 }
 
 // fopen on a folder succeeds for reading on this system; a folder is never a file here.
+// A file opened for writing is never reached through a link planted at its name.
 FILE* openFile(const std::string& path, const char* mode) {
-    FILE* stream = std::fopen(path.c_str(), mode);
+    FILE* stream = platform::OpenStream(path, mode);
     if (stream && platform::StatusOf(stream).isDirectory) {
         std::fclose(stream);
         return nullptr;
@@ -156,6 +157,13 @@ void logSearchPaths(const char* heading) {
     for (auto& path : paths) ZNReport::message(" %s\n", path.c_str());
 }
 
+// The install's own folders: without them nothing can be found, so one that cannot be
+// added ends the start-up.
+void addInstallPath(const std::string& path) {
+    if (!FileManager::addSearchPath(path))
+        ZNReport::fatal("FileManager::startup: the install folder '%.64s...' cannot be a search path.\n", path.c_str());
+}
+
 }  // namespace
 
 std::string FileManager::normalizeSeparators(std::string name) {
@@ -184,7 +192,7 @@ void FileManager::startup() {
     hdPath = hd;
     hdSet = true;
     ZNReport::message("FileManager::setHDPath: set HDPath to '%s'\n", hdPath.c_str());
-    addSearchPath(hdPath);
+    addInstallPath(hdPath);
 
     std::string cd = normalizeSeparators(settings.Get("InstCDPath").value_or(""));
     if (!cd.empty()) {
@@ -199,12 +207,12 @@ void FileManager::startup() {
         ZNReport::error("FileManager::setCDPath: CDPath not set\n");
     } else {
         ZNReport::message("FileManager::setCDPath: set CDPath to '%s'\n", cdPath.c_str());
-        addSearchPath(cdPath);
+        addInstallPath(cdPath);
     }
 
-    addSearchPath(hdPath + "tutorial" + pathSeparator);
+    addInstallPath(hdPath + "tutorial" + pathSeparator);
     // Without a CD path its tutorial folder would be a path relative to the working folder.
-    if (!cdPath.empty()) addSearchPath(cdPath + "tutorial" + pathSeparator);
+    if (!cdPath.empty()) addInstallPath(cdPath + "tutorial" + pathSeparator);
 
     logSearchPaths("FileManager::startup: search paths are:\n");
     starting = false;
@@ -228,22 +236,32 @@ void FileManager::shutdown() {
 
 bool FileManager::isStarted() { return started; }
 
-void FileManager::addSearchPath(const std::string& newPath) {
+bool FileManager::addSearchPath(const std::string& newPath) {
     ensureStarted("FileManager::addSearchPath");
     std::string path = normalizeSeparators(newPath);
     if (!path.empty() && !endsWithSeparator(path)) path += pathSeparator;
-    if (path.size() >= SearchPathInfo::MAX_PATH_LENGTH)
-        ZNReport::fatal("FileManager::addSearchPath: strlen(new_path) >= SearchPathInfo::MAX_PATH_LENGTH. ZN startup code needs to be re-designed so we can allocate memory here!\n");
+    // The limits stay, but a configured path beyond them is only reported and left out:
+    // a configuration file never ends the start-up.
+    if (path.size() >= SearchPathInfo::MAX_PATH_LENGTH) {
+        ZNReport::error("FileManager::addSearchPath: the path '%.64s...' has %zu characters, more than %zu; it is not "
+                        "added.\n",
+                        path.c_str(), path.size(), SearchPathInfo::MAX_PATH_LENGTH - 1);
+        return false;
+    }
     for (auto& known : paths) {
         if (known == path) {
             ZNReport::message("FileManager::addSearchPath: '%s' is already a search path.\n", path.c_str());
-            return;
+            return true;
         }
     }
+    if (paths.size() >= size_t(MAX_SEARCH_PATHS)) {
+        ZNReport::error("FileManager::addSearchPath: there are already %d search paths; '%s' is not added.\n",
+                        MAX_SEARCH_PATHS, path.c_str());
+        return false;
+    }
     paths.push_back(path);
-    if (paths.size() > size_t(MAX_SEARCH_PATHS))
-        ZNReport::fatal("FileManager::addSearchPath: numSearchPaths >= MAX_SEARCH_PATHS. ZN startup code needs to be re-designed so we can allocate memory here!\n");
     logSearchPaths("FileManager::addSearchPath: search paths are:\n");
+    return true;
 }
 
 const std::vector<std::string>& FileManager::searchPaths() { return paths; }

@@ -30,8 +30,10 @@ public:
     static bool isStarted();
 
     // Appends a search path (a separator is added when it lacks one). A path already in the
-    // table is ignored, so re-reading the configuration never exhausts the table.
-    static void addSearchPath(const std::string& path);
+    // table is ignored, so re-reading the configuration never exhausts the table. A path of
+    // MAX_PATH_LENGTH characters or more, or one beyond MAX_SEARCH_PATHS, is reported as an
+    // error and left out: false.
+    static bool addSearchPath(const std::string& path);
     static const std::vector<std::string>& searchPaths();
 
     // Install folder and CD data folder, each ending with the separator (the CD path is

@@ -1,10 +1,11 @@
-// The report log. The log file is created and closed but no report text is written into
-// it; every report goes to the debugger output channel instead.
+// The report log. The log file is created empty and no report text is written into it;
+// every report goes to the debugger output channel instead.
 #include "core/ZNReport.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -24,20 +25,32 @@ bool stopped = false;
 bool errataOpened = false;
 bool monitorCleared = false;
 int instanceCounter = 0;
-FILE* logFile = nullptr;
 uint8_t levelFlags = 0;
 char messageBuffer[2048];
 std::string folderOverride;
+
+// Timer and audio threads report too. One lock covers the whole of a report (the level
+// flags, the message buffer, the life-cycle state and the output), so lines from different
+// threads never mix. It is recursive because a report may start the log, which reports
+// itself, and the platform layer's lines come back in through the sink. It is never
+// destroyed, so that reports from destructors late in the exit still find it.
+std::recursive_mutex& reportLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+using Guard = std::lock_guard<std::recursive_mutex>;
 
 void openLogFile(const char* pattern) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, instanceCounter);
     std::string folder = logFolder();
     std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
-    if (logFile) std::fclose(logFile);
-    logFile = std::fopen(path.c_str(), "w");
-    if (logFile) message("ZNReport: created file '%s' for writing.\n", path.c_str());
-    else warning("ZNReport: cannot open file '%s' for writing.\n", path.c_str());
+    // No report text goes into the file, so it is made empty once (replacing an earlier
+    // one whole, never writing through a link planted in its place) and no handle is kept.
+    if (platform::WriteFileAtomically(path, "", false) == platform::FileResult::Ok)
+        message("ZNReport: created file '%s' for writing.\n", path.c_str());
+    else
+        warning("ZNReport: cannot open file '%s' for writing.\n", path.c_str());
 }
 
 // Lines of the platform layer, which cannot reach the report log itself.
@@ -50,6 +63,7 @@ void platformLine(platform::ReportLevel level, const std::string& line) {
 }
 
 void report(uint8_t flags, const char* caption, const char* format, va_list args) {
+    Guard guard(reportLock());
     levelFlags = flags;
     outputText(caption, format, args);
 }
@@ -57,6 +71,7 @@ void report(uint8_t flags, const char* caption, const char* format, va_list args
 }  // namespace
 
 std::string logFolder() {
+    Guard guard(reportLock());
     std::string folder;
     if (!folderOverride.empty()) folder = folderOverride;
     else if (const char* env = std::getenv("ZN_LOG_DIR"); env && *env) folder = env;
@@ -66,9 +81,13 @@ std::string logFolder() {
     return folder;
 }
 
-void setLogFolder(const std::string& folder) { folderOverride = folder; }
+void setLogFolder(const std::string& folder) {
+    Guard guard(reportLock());
+    folderOverride = folder;
+}
 
 void start() {
+    Guard guard(reportLock());
     if (started && !stopped) {
         warning("ZNReport::start: already started!\n");
     } else if (started && stopped && !errataOpened) {
@@ -94,6 +113,7 @@ void start() {
 }
 
 void stop() {
+    Guard guard(reportLock());
     if (!started) {
         warning("ZNReport::stop: not started!\n");
         return;
@@ -103,15 +123,12 @@ void stop() {
         return;
     }
     message("ZNReport: stopping...\n");
-    if (logFile) {
-        std::fclose(logFile);
-        logFile = nullptr;
-    }
     stopped = true;
 }
 
 void outputText(const char* caption, const char* format, va_list args) {
     if (!caption && !format) return;
+    Guard guard(reportLock());
     uint8_t flags = levelFlags;
     std::memset(messageBuffer, 0, sizeof messageBuffer);
     if (format) std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args);
@@ -156,14 +173,17 @@ ZN_REPORT_LEVEL(output, kPlainFlags, "")
 void trace(const char* file, int line, const char* text) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s(%d): %s\n", file, line, text);
+    Guard guard(reportLock());
     platform::GetDialogs().DebugOutput(buf);
 }
 
-const char* lastMessage() { return messageBuffer; }
+std::string lastMessage() {
+    Guard guard(reportLock());
+    return messageBuffer;
+}
 
 void resetForTest() {
-    if (logFile) std::fclose(logFile);
-    logFile = nullptr;
+    Guard guard(reportLock());
     started = stopped = errataOpened = false;
     instanceCounter = 0;
     levelFlags = 0;

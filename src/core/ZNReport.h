@@ -1,6 +1,7 @@
 // The report log: the diagnostic channel every manager writes its progress, warnings and
 // errors to. Fatal reports show a message box and end the process; the others are
-// formatted and passed to the debugger output channel.
+// formatted and passed to the debugger output channel. Any thread may report; each report
+// is made whole before the next one starts.
 #pragma once
 #include <cstdarg>
 #include <string>
@@ -22,8 +23,8 @@ void outputText(const char* caption, const char* format, va_list args);
 // The debugger trace: "file(line): text", cut to 255 characters.
 void trace(const char* file, int line, const char* text);
 
-// The last formatted report (at most 2047 characters).
-const char* lastMessage();
+// A copy of the last formatted report (at most 2047 characters).
+std::string lastMessage();
 
 // Folder of the log files: ZN_LOG_DIR, else "$XDG_STATE_HOME/zn", else "~/.local/state/zn".
 std::string logFolder();

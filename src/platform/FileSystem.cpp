@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -30,6 +32,24 @@ bool writeAll(int fd, std::string_view bytes) {
         done += size_t(n);
     }
     return true;
+}
+
+// The process's file-creation mask, read without changing it (umask() can only be read by
+// setting it, which would race with other threads creating files).
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
 }
 
 }  // namespace
@@ -72,6 +92,18 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
     return IsDirectory(path);
 }
 
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+    if (!mode || (mode[0] != 'w' && mode[0] != 'a')) return std::fopen(path.c_str(), mode);
+    bool update = std::strchr(mode, '+') != nullptr;
+    int flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= mode[0] == 'w' ? O_TRUNC : O_APPEND;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 FileResult ReadFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -94,20 +126,36 @@ FileResult ReadFile(const std::string& path, size_t maxSize, std::vector<uint8_t
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, bool privateMode) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The temporary gets a name nobody can predict and is created exclusively (mkstemp), so
+    // a link planted beside the file cannot redirect the write; it lives in the same folder
+    // so that the rename stays on one file system and is atomic.
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) return FileResult::CannotOpen;
+    std::string temp = folder + (slash == std::string::npos ? "/." : ".") + base.substr(0, 32) + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return FileResult::CannotOpen;
     // The mode is set before any byte is written, so a private file is never readable by
-    // others, not even for a moment.
+    // others, not even for a moment. The old file is looked at with lstat: when the name is
+    // a link, the link itself is replaced and whatever it leads to is neither written nor
+    // asked for its mode.
     struct stat old;
-    if (privateMode) ::fchmod(fd, 0600);
-    else if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 0777);
-    bool ok = writeAll(fd, bytes);
+    mode_t mode = privateMode ? 0600 : mode_t(0666 & ~CurrentUmask());
+    if (!privateMode && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && writeAll(fd, bytes);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return FileResult::Failed;
+    }
+    // The new name is durable only once the folder itself is synced.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return FileResult::Ok;
 }

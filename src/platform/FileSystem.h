@@ -38,17 +38,26 @@ bool MakeDirectories(const std::string& path, unsigned mode = 0700);
 enum class FileResult {
     Ok,
     Exists,      // the file to be created is already there
-    CannotOpen,  // the file (or the temporary) cannot be opened or created
+    CannotOpen,  // the file (or the temporary) cannot be created
     Failed,      // opened, but a check, read, write or sync failed
 };
+
+// Opens a stream as fopen does, except that a mode which creates or truncates ("w", "a",
+// with "b" or "+") never goes through a symbolic link at the path: none when one is there.
+// Read modes follow links as usual.
+std::FILE* OpenStream(const std::string& path, const char* mode);
 
 // Reads a whole regular file of at most maxSize bytes, never through a symbolic link.
 FileResult ReadFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes);
 
-// Replaces the file whole: the bytes go to "<path>.tmp" beside it, are synced, and the
-// temporary is renamed over the path, so a crash leaves the old file or the new one, never
-// a part. A private file gets mode 0600 before its first byte is written; otherwise the
-// file keeps the mode of the one it replaces. The temporary is removed on failure.
+// Replaces the file whole: the bytes go to a fresh temporary with an unpredictable name in
+// the same folder (created exclusively, so nothing planted there is written through), are
+// synced, and the temporary is renamed over the path, so a crash leaves the old file or the
+// new one, never a part. When the path is a symbolic link the link itself is replaced by
+// the new file; what it led to is left untouched. A private file gets mode 0600 before its
+// first byte is written; otherwise the file keeps the mode of the regular file it replaces
+// (a new one gets 0666 less the umask). The temporary is removed on failure. Every file the
+// client writes whole goes through here or through CreateNewFile.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, bool privateMode);
 
 // Creates a file that must not exist yet (and is not a symbolic link), writes and syncs

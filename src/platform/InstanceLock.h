@@ -17,8 +17,16 @@ public:
 };
 
 // flock() on files in the user's runtime folder ("$XDG_RUNTIME_DIR/zn", else
-// "/tmp/zn-<uid>"): a crashed process leaves no stale lock behind.
+// "/tmp/zn-<uid>"): a crashed process leaves no stale lock behind. The folder is used only
+// when it is a real folder of this user with mode 0700, since anyone may create a name in
+// /tmp first and hold the locks there; otherwise an error line says why, and the locks
+// behave as if no other client ran (the user is never locked out). Lock files are never
+// opened through a link.
 InstanceLocks& SystemInstanceLocks();
+
+// Whether the path is a folder (not a link to one) owned by `owner` with mode 0700; when
+// not, `why` says what is wrong, in words that follow the folder's name.
+bool IsPrivateFolder(const std::string& path, unsigned owner, std::string& why);
 
 // Locks that other "processes" hold are listed in `elsewhere`.
 class MemoryInstanceLocks final : public InstanceLocks {

@@ -64,19 +64,25 @@ bool WritableMappedFile::Open(const std::string& path, size_t size, int* errorCo
         if (errorCode) *errorCode = EINVAL;
         return false;
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The scratch file is opened in place (its contents outlive the process), but never
+    // through a link and only when it is a plain file of this user.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errorCode) *errorCode = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (size_t(st.st_size) < size && ::ftruncate(fd, off_t(size)) != 0)) {
-        if (errorCode) *errorCode = errno;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) err = EPERM;
+    else if (size_t(st.st_size) < size && ::ftruncate(fd, off_t(size)) != 0) err = errno;
+    if (err != 0) {
+        if (errorCode) *errorCode = err;
         ::close(fd);
         return false;
     }
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    int err = errno;
+    err = errno;
     ::close(fd);
     if (p == MAP_FAILED) {
         if (errorCode) *errorCode = err;

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/FileSystem.h"
 
 namespace platform {
 namespace {
@@ -53,14 +54,9 @@ public:
         if (path.empty()) return false;
         auto values = ReadFile(path);
         values[name] = value;
-        std::string tmp = path + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::trunc);
-            if (!out) return false;
-            for (auto& [k, v] : values) out << k << '=' << v << '\n';
-            if (!out.flush()) return false;
-        }
-        return std::rename(tmp.c_str(), path.c_str()) == 0;
+        std::string content;
+        for (auto& [k, v] : values) content += k + '=' + v + '\n';
+        return WriteFileAtomically(path, content, false) == FileResult::Ok;
     }
 
 private:

@@ -149,7 +149,8 @@ TEST_F(MainLoopTest, AltEnterSwitchesToFullScreenAndBack) {
     Deliver({Key(EventType::KeyDown, platform::vk::Return, platform::ModAlt)});
     EXPECT_TRUE(window.fullScreen);
     EXPECT_TRUE(Config::FullScreen);
-    EXPECT_TRUE(window.cursorShown == false || loop.cursorHidden());
+    EXPECT_FALSE(window.cursorShown);  // hidden in full screen, and the loop knows it
+    EXPECT_TRUE(loop.cursorHidden());
     Deliver({Key(EventType::KeyDown, platform::vk::Return, platform::ModAlt)});
     EXPECT_FALSE(window.fullScreen);
     EXPECT_FALSE(Config::FullScreen);

@@ -2,7 +2,10 @@
 // per-character rules and the directive table itself.
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <climits>
 #include <functional>
+#include <iterator>
 
 #include "CoreTestEnv.h"
 
@@ -19,17 +22,67 @@ protected:
     }
 };
 
-TEST_F(ConfigReaderTest, TableNumbersAndKeysAgree) {
-    int count = 0;
+// The directive vocabulary, written out by hand: every number with its key, number 22
+// having none.
+TEST_F(ConfigReaderTest, TheDirectiveTableHoldsEveryKeyUnderItsNumber) {
+    struct Row {
+        int number;
+        const char* key;
+    } const rows[] = {
+        {0, "CdRomDataPath"}, {1, "CacheSize"}, {2, "HdUsage"}, {3, "PlayerName"}, {4, "Password"}, {5, "Sound"},
+        {6, "SoundVol"}, {7, "Music"}, {8, "MusicVol"}, {9, "ObscenityFilter"}, {10, "ObsceneWord"},
+        {11, "FilterPassword"}, {12, "PageFlip"}, {13, "GDIFullScreen"}, {14, "FrameCounter"}, {15, "SavePassword"},
+        {16, "FullScreen"}, {17, "FullScreenRes"}, {18, "GamePlayWindowSize"}, {19, "UserLanguageCodeString"},
+        {20, "EditServer"}, {21, "UserCentral"}, {23, "ShowIntroAnim"}, {24, "use565"}, {25, "EnableMessenger"},
+        {26, "ZNMessengerPing"}, {27, "autoLogIn"}, {28, "OrderCacheOnStartup"}, {29, "OrderCache"},
+        {30, "RememberAcctPW"}, {31, "GlobalQueue"}, {32, "LoginServerFile"}, {33, "LoginServer"},
+        {34, "BackupLoginServer"}, {35, "AcctID"}, {36, "AcctLastName"}, {37, "AcctPassword"}, {38, "NextLoginKey"},
+        {39, "DefaultChar"}, {40, "MouseThread"}, {41, "Mouse"}, {42, "UseVerData"}, {43, "SaveJournal"},
+        {44, "JournalSaveFile"}, {45, "JournalSaveUnicode"}, {46, "NotorietyQuery"}, {47, "UseCircleTrans"},
+        {48, "CircleTransRadius"}, {49, "CircleTransPos"}, {50, "FilterPWOn"}, {51, "Footsteps"}, {52, "ShowTips"},
+        {53, "LastTip"}, {54, "CurrentVer"}, {55, "BarkTimeModifier"}, {56, "ScaleBarkTimes"}, {57, "CombatHueColor"},
+        {58, "FrameSkipping"}, {59, "AllowPathfind"}, {60, "HoldTabForCombat"}, {61, "OffsetGumps"},
+        {62, "AutoArrangeMinimized"}, {63, "UnicodeSpeech"}, {64, "AltKeyModNum"}, {65, "Sound8Bit"},
+        {66, "ReverseSpeakers"}, {67, "ChatColorSelfText"}, {68, "ChatColorSelfName"}, {69, "ChatColorOpsText"},
+        {70, "ChatColorOpsName"}, {71, "ChatColorMutedText"}, {72, "ChatColorMutedName"}, {73, "ChatColorText"},
+        {74, "ChatColorName"}, {75, "ChatColorMenuOption"}, {76, "ChatColorInput"}, {77, "ChatColorSystemMessage"},
+        {78, "ChatColorConferenceMenuBackground"}, {79, "ChatColorCommandMenuBackground"},
+        {80, "ChatColorUserListBackground"}, {81, "ChatColorTextBackground"}, {82, "ChatColorInputBackground"},
+        {83, "ChatColorDialogBackground"}, {84, "ChatFontNumber"}, {85, "ChatSpaceWidth"}, {86, "ChatAntiAlias"},
+        {87, "BarkFontNumber"}, {88, "ProfileColor1"}, {89, "ProfileColor2"}, {90, "HighlightColorInnocent"},
+        {91, "HighlightColorFriend"}, {92, "HighlightColorCanAttack"}, {93, "HighlightColorCriminal"},
+        {94, "HighlightColorEnemy"}, {95, "HighlightColorMurderer"}, {96, "AssumePlayAsGhost"}, {97, "UseToolTips"},
+        {98, "ToolTipFont"}, {99, "ToolTipPreDelay"}, {100, "ToolTipTextColor"}, {101, "PopupHelpEnabled"},
+        {102, "PopupHelpPreDelay"}, {103, "PopupHelpTextColor"}, {104, "PopupHelpTextFont"}, {105, "PopupHelpSticky"},
+        {106, "PopupHelpPersistant"}, {107, "PartyMessageColor"}, {108, "CensorFlesh"}, {109, "CensorBlood"},
+        {110, "CensoredBloodColor"}, {111, "TranslationServer"}, {112, "TranslationServerIPAddress"},
+        {113, "TranslationServerTranslatorName"}, {114, "TranslationServerSystranNFWMarker"},
+        {115, "TranslationServerSystranTopicalGlossaries"}, {116, "TranslationServerSystranDocumentType"},
+        {117, "TranslationServerAutomatic"}, {118, "SpamLimit"}, {119, "AllowWindowResize"},
+        {120, "FileManagerAddSearchPath"}, {121, "GMHelpQueueLinesPerRequest"},
+        {122, "GMHelpQueueMaxCharactersPerLine"}, {123, "ColoredLighting"}, {124, "ShadedFonts"},
+        {125, "ClientFirstLaunch"}, {126, "SkillReportDiff"}, {127, "ShowIncomingNames"}, {128, "StatReport"},
+        {129, "LastServerID"}, {130, "DarkNights"}, {131, "AlwaysRun"}, {132, "NewbieDesktop"}, {133, "SaveDesktop"},
+        {134, "CancelGumpOpen"}, {135, "FilterWeather"}, {136, "Season"}, {137, "NumPassTries"},
+        {138, "TreeCanopies"}, {139, "Desolation"}, {140, "CombatMusic"}, {141, "ClientLogin"},
+    };
+    ASSERT_EQ(std::size(rows), 141u);
+    size_t next = 0;
     for (int number = 0; number <= 141; ++number) {
-        const char* key = Config::DirectiveKey(number);
-        if (!*key) continue;
-        ++count;
-        EXPECT_EQ(Config::FindDirective(key), number) << key;
+        if (next < std::size(rows) && rows[next].number == number) {
+            const Row& row = rows[next++];
+            EXPECT_STREQ(Config::DirectiveKey(number), row.key) << number;
+            EXPECT_EQ(Config::FindDirective(row.key), number) << row.key;
+            std::string upper = row.key;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(Config::FindDirective(upper), number) << upper;  // keys compare without case
+        } else {
+            EXPECT_STREQ(Config::DirectiveKey(number), "") << number;
+        }
     }
-    EXPECT_EQ(count, 141);  // 0..141, of which 22 has no directive
-    EXPECT_EQ(Config::FindDirective("FRAMESKIPPING"), Directive::FrameSkipping);
+    EXPECT_STREQ(Config::DirectiveKey(142), "");
     EXPECT_EQ(Config::FindDirective("Nope"), -1);
+    EXPECT_EQ(Config::FindDirective(""), -1);
 }
 
 TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
@@ -84,8 +137,8 @@ TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
          }},
         {"UserCentral=central.example", [] { EXPECT_FALSE(Config::UserCentral.set); }},
         // Integer forms and clamps.
-        {"CacheSize=  42xyz", [] { EXPECT_EQ(Config::CacheSize, 42); }},
-        {"CacheSize=abc", [] { EXPECT_EQ(Config::CacheSize, 0); }},
+        {"CacheSize=  42  ", [] { EXPECT_EQ(Config::CacheSize, 42); }},
+        {"CacheSize=+7", [] { EXPECT_EQ(Config::CacheSize, 7); }},
         {"ToolTipFont=7\nPopupHelpTextFont=-3", [] { EXPECT_EQ(Config::ToolTipFont, 2); EXPECT_EQ(Config::PopupHelpTextFont, 0); }},
         {"ToolTipPreDelay=20\nPopupHelpPreDelay=5000", [] { EXPECT_EQ(Config::ToolTipPreDelay, 100); EXPECT_EQ(Config::PopupHelpPreDelay, 5000); }},
         {"SkillReportDiff=500\nLastServerID=-4", [] { EXPECT_EQ(Config::SkillReportDiff, 100); EXPECT_EQ(Config::LastServerID, 0); }},
@@ -104,6 +157,67 @@ TEST_F(ConfigReaderTest, LinesApplyByTheirForms) {
         Config::firstReadRuleDone = true;
         read(c.text);
         c.check();
+    }
+}
+
+// Numbers that do not fit an int or are not numbers at all, and text values of absurd
+// length: each is a report line, the line is skipped (a text value is cut instead) and
+// the rest of the file still applies.
+TEST_F(ConfigReaderTest, BadNumbersAndHugeValuesAreReportedAndSkipped) {
+    const std::string huge(5 * 1024 * 1024, 'h');
+    const char* kNotANumber = "is not a number; the line is skipped";
+    const char* kOutOfRange = "is out of range; the line is skipped";
+    const char* kNoColour = "is not a colour";
+    const char* kCut = "characters long; only the first 4096 are kept";
+    struct Case {
+        std::string text;
+        std::function<void()> check;
+        const char* report;  // nullptr: the line is taken without a report
+    } cases[] = {
+        {"CircleTransPos=99999999999,1", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kOutOfRange},
+        {"CircleTransPos=1,-99999999999", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kOutOfRange},
+        {"CircleTransPos=10", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, "is not two numbers"},
+        {"CircleTransPos=1,2x", [] { EXPECT_FALSE(Config::CircleTransPos.set); }, kNotANumber},
+        {"CircleTransPos=-2147483648,2147483647", [] {
+             EXPECT_EQ(Config::CircleTransPos.x, INT_MIN);
+             EXPECT_EQ(Config::CircleTransPos.y, INT_MAX);
+         }, nullptr},
+        {"CacheSize=2147483647", [] { EXPECT_EQ(Config::CacheSize, INT_MAX); }, nullptr},
+        {"CacheSize=-2147483648", [] { EXPECT_EQ(Config::CacheSize, INT_MIN); }, nullptr},
+        {"CacheSize=2147483648", [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=-2147483649", [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=" + std::string(40, '9'), [] { EXPECT_EQ(Config::CacheSize, 25); }, kOutOfRange},
+        {"CacheSize=42xyz", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=abc", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=-", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"CacheSize=4 2", [] { EXPECT_EQ(Config::CacheSize, 25); }, kNotANumber},
+        {"ToolTipFont=99999999999", [] { EXPECT_EQ(Config::ToolTipFont, 1); }, kOutOfRange},  // not clamped to 2
+        {"DefaultChar=99999999999", [] { EXPECT_EQ(Config::DefaultChar, 0); }, kOutOfRange},
+        {"NextLoginKey=4294967296", [] { EXPECT_EQ(Config::NextLoginKey, 0); }, kOutOfRange},
+        {"HighlightColorEnemy=1e5", [] { EXPECT_EQ(Config::HighlightColorEnemy, 144); }, kNotANumber},
+        {"ChatColorText=#12345", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=#gg0000", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=16777216", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=-99999999999", [] { EXPECT_EQ(Config::ChatColorText, 0x7FE0); }, kNoColour},
+        {"ChatColorText=16777215", [] { EXPECT_EQ(Config::ChatColorText, 0x7FFF); }, nullptr},
+        {"ChatColorText=#FFffFF", [] { EXPECT_EQ(Config::ChatColorText, 0x7FFF); }, nullptr},
+        {"HdUsage=" + huge, [] { EXPECT_EQ(Config::HdUsage, std::string(4096, 'h')); }, kCut},
+        {"JournalSaveFile=" + huge, [] { EXPECT_EQ(Config::JournalSaveFile.size(), 4096u); }, kCut},
+        {"HdUsage=" + std::string(4096, 'k'), [] { EXPECT_EQ(Config::HdUsage.size(), 4096u); }, nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        Config::ResetToDefaults();
+        Config::firstReadRuleDone = true;
+        dialogs.trace.clear();
+        read(c.text + "\nSound=off\n");
+        c.check();
+        EXPECT_FALSE(Config::Sound);  // the next line still applies
+        if (c.report) {
+            EXPECT_EQ(countLogged(c.report), 1);
+        } else {
+            EXPECT_FALSE(logged("CApp::readConfig:"));
+        }
     }
 }
 

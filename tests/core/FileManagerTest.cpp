@@ -175,12 +175,56 @@ TEST_F(FileManagerTest, CDPathHelperAppendsTheName) {
     EXPECT_EQ(CApp::get_CDpath("music\\a.mid"), cd + "client/music/a.mid");
 }
 
-TEST_F(FileManagerTest, LimitsAndMissingInstallAreFatal) {
-    for (int i = 0; i < 5; ++i) FileManager::addSearchPath(root + "/p" + std::to_string(i));
-    EXPECT_EQ(FileManager::searchPaths().size(), size_t(FileManager::MAX_SEARCH_PATHS));
-    EXPECT_EXIT(FileManager::addSearchPath(root + "/one-too-many"), ::testing::ExitedWithCode(ZNReport::kFatalExitCode), "");
-    EXPECT_EXIT(FileManager::addSearchPath(std::string(600, 'x')), ::testing::ExitedWithCode(ZNReport::kFatalExitCode), "");
+// Configured search paths beyond the limits (a sixth one after the install's four, or one
+// of 512 characters or more) are reported and left out; the start-up goes on.
+TEST_F(FileManagerTest, ConfiguredPathsBeyondTheLimitsAreReportedAndSkipped) {
+    const std::string longest = root + "/" + std::string(509 - root.size(), 'y');  // 511 with the separator
+    const std::string tooLong = root + "/" + std::string(510 - root.size(), 'z');  // 512 with the separator
+    struct Case {
+        std::string path;
+        bool added;
+        std::string report;  // empty: none looked for
+    } cases[] = {
+        {tooLong, false, "characters, more than 511; it is not added.\n"},
+        {longest, true, ""},
+        {root + "/p1", true, ""},
+        {root + "/p2", true, ""},
+        {root + "/p1/", true, "is already a search path"},
+        {root + "/p3", true, ""},
+        {root + "/p4", true, ""},
+        {root + "/sixth", false, "there are already 9 search paths; '" + root + "/sixth/' is not added.\n"},
+        {std::string(600, 'x'), false, "characters, more than 511; it is not added.\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        dialogs.trace.clear();
+        EXPECT_EQ(FileManager::addSearchPath(c.path), c.added);
+        if (!c.report.empty()) {
+            EXPECT_TRUE(logged(c.report));
+        }
+    }
+    std::vector<std::string> expected = {hd, cd + "client/", hd + "tutorial/", cd + "client/tutorial/", longest + "/",
+                                         root + "/p1/", root + "/p2/", root + "/p3/", root + "/p4/"};
+    EXPECT_EQ(FileManager::searchPaths(), expected);
 
+    // The same through the configuration file: the bad lines are skipped, the rest applies.
+    FileManager::shutdown();
+    FileManager::startup();
+    writeFile(hd + "zn.cfg", "FileManagerAddSearchPath=" + std::string(700, 'w') + "\n" +
+                                 "FileManagerAddSearchPath=" + root + "/q0\nFileManagerAddSearchPath=" + root +
+                                 "/q1\nFileManagerAddSearchPath=" + root + "/q2\nFileManagerAddSearchPath=" + root +
+                                 "/q3\nFileManagerAddSearchPath=" + root + "/q4\nFileManagerAddSearchPath=" + root +
+                                 "/q5\nSound=off\n");
+    Config::ResetToDefaults();
+    Config::firstReadRuleDone = true;
+    CApp::readConfig("zn.cfg", true);
+    EXPECT_EQ(FileManager::searchPaths().size(), size_t(FileManager::MAX_SEARCH_PATHS));
+    EXPECT_EQ(FileManager::searchPaths().back(), root + "/q4/");
+    EXPECT_FALSE(Config::Sound);
+    Config::ResetToDefaults();
+}
+
+TEST_F(FileManagerTest, MissingInstallIsFatal) {
     FileManager::shutdown();
     settings.values.erase("ExePath");
     EXPECT_EXIT(FileManager::startup(), ::testing::ExitedWithCode(ZNReport::kFatalExitCode), "");

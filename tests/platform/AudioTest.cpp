@@ -45,22 +45,27 @@ TEST(SdlAudioOutputTest, TheDevicePullsMonoSamplesAtTheAskedRate) {
     test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(StartAudio());
     std::atomic<int> frames{0};
+    std::atomic<bool> locked{false}, calledWhileLocked{false};
     AudioOutput& output = SystemAudioOutput();
     ASSERT_TRUE(output.Open(22048, 1, [&](int16_t* samples, int count) {
+        if (locked) calledWhileLocked = true;
         samples[0] = 1;  // the buffer is writable for `count` mono frames
         samples[count - 1] = 1;
         frames += count;
     }));
     EXPECT_TRUE(output.IsOpen());
     output.Pause(false);
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (frames == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
-    EXPECT_GT(frames.load(), 0);
-    output.Lock();  // the callback is held off while locked
+    EXPECT_TRUE(test::WaitFor([&] { return frames.load() > 0; }, 5s));
+    // The callback is held off while locked: watch for it for the time of several device
+    // buffers, then see that it runs again once unlocked.
+    output.Lock();
+    locked = true;
     int held = frames;
-    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(test::WaitFor([&] { return calledWhileLocked.load(); }, 100ms)) << "the callback ran while locked";
     EXPECT_EQ(frames.load(), held);
+    locked = false;
     output.Unlock();
+    EXPECT_TRUE(test::WaitFor([&] { return frames.load() > held; }, 5s)) << "the callback did not resume";
     output.Close();
     EXPECT_FALSE(output.IsOpen());
     EXPECT_FALSE(output.Open(22048, 0, [](int16_t*, int) {}));
@@ -119,12 +124,11 @@ TEST(FluidMusicPlayerTest, PlaysASongToItsEndAndPostsMusicEnded) {
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_FALSE(window.WaitEvent(e, 200)) << "the end was announced twice";
 
-    // A looping song does not end; Stop closes it.
+    // A looping song does not end: no end arrives in four times the song's length.
     ASSERT_TRUE(player->Play(song, true));
-    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(window.WaitEvent(e, 400)) << "a looping song ended";
     EXPECT_TRUE(player->IsPlaying());
-    EXPECT_FALSE(window.PollEvent(e));
-    player->Stop();
+    player->Stop();  // Stop closes it
     EXPECT_FALSE(player->IsPlaying());
 
     EXPECT_FALSE(player->Play(folder.path() + "/missing.mid", false));

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "TestEnv.h"
@@ -36,6 +38,13 @@ protected:
     int ModeOf(const std::string& name) {
         struct stat st;
         return ::stat((root + name).c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+    // The names in a folder below the root, sorted.
+    std::vector<std::string> Names(const std::string& sub = "") {
+        std::vector<std::string> names;
+        EXPECT_TRUE(ListDirectory(root + sub, names));
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -109,7 +118,71 @@ TEST_F(FileSystemTest, ReplacingWritesWholeFilesWithTheRightMode) {
         EXPECT_EQ(WriteFileAtomically(root + c.name, "new", c.privateMode), FileResult::Ok) << c.name;
         EXPECT_EQ(Text(c.name), "new") << c.name;
         EXPECT_EQ(ModeOf(c.name), c.expectedMode) << c.name;
-        EXPECT_FALSE(PathExists(root + c.name + ".tmp")) << c.name;
+    }
+    // No temporary is left beside the files.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"plain-keeps-mode", "plain-keeps-wide", "private-new",
+                                                 "private-over-open"}));
+}
+
+// Links planted where a careless writer would put its temporary ("<name>.tmp") or at the
+// final name: the file they lead to is never written, truncated or given another mode, and
+// afterwards the name is a regular file of its own with the new bytes.
+TEST_F(FileSystemTest, ReplacingNeverWritesThroughAPlantedLink) {
+    struct Case {
+        const char* name;
+        const char* linkAt;  // where the link is planted, beside the name
+        bool privateMode;
+    } cases[] = {
+        {"zn.cfg", "zn.cfg.tmp", true},
+        {"settings.cfg", "settings.cfg.tmp", false},
+        {"dump.txt", "dump.txt", false},
+        {"secret.cfg", "secret.cfg", true},
+    };
+    ASSERT_TRUE(MakeDirectory(root + "other"));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string victim = std::string("other/") + c.name;
+        Put(victim, "someone else's file", 0644);
+        ASSERT_EQ(::symlink((root + victim).c_str(), (root + c.linkAt).c_str()), 0);
+        EXPECT_EQ(WriteFileAtomically(root + c.name, "new contents", c.privateMode), FileResult::Ok);
+
+        EXPECT_EQ(Text(victim), "someone else's file");
+        EXPECT_EQ(ModeOf(victim), 0644);
+        struct stat st;
+        ASSERT_EQ(::lstat((root + c.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Text(c.name), "new contents");
+        if (c.privateMode) {
+            EXPECT_EQ(int(st.st_mode & 0777), 0600);
+        }
+    }
+}
+
+// Streams opened to write never go through a link at the name; reading still follows one.
+TEST_F(FileSystemTest, StreamsOpenedToWriteNeverFollowALink) {
+    Put("victim", "keep");
+    ASSERT_EQ(::symlink((root + "victim").c_str(), (root + "link").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "made-through-link").c_str(), (root + "dangling").c_str()), 0);
+    for (const char* mode : {"w", "wb", "w+b", "a", "ab", "a+"}) {
+        EXPECT_EQ(OpenStream(root + "link", mode), nullptr) << mode;
+        EXPECT_EQ(OpenStream(root + "dangling", mode), nullptr) << mode;
+    }
+    EXPECT_EQ(Text("victim"), "keep");
+    EXPECT_FALSE(PathExists(root + "made-through-link"));
+
+    std::FILE* in = OpenStream(root + "link", "rb");
+    ASSERT_NE(in, nullptr);
+    std::fclose(in);
+    struct Case {
+        const char* mode;
+        const char* expected;
+    } cases[] = {{"wb", "new"}, {"ab", "newnew"}, {"w+", "new"}, {"a", "newnew"}};
+    for (auto& c : cases) {
+        std::FILE* out = OpenStream(root + "plain", c.mode);
+        ASSERT_NE(out, nullptr) << c.mode;
+        std::fputs("new", out);
+        std::fclose(out);
+        EXPECT_EQ(Text("plain"), c.expected) << c.mode;
     }
 }
 
@@ -120,7 +193,7 @@ TEST_F(FileSystemTest, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(MakeDirectory(root + "target"));
     Put("target/inside", "kept");
     EXPECT_EQ(WriteFileAtomically(root + "target", "x", false), FileResult::Failed);
-    EXPECT_FALSE(PathExists(root + "target.tmp"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"target"});
     EXPECT_EQ(Text("target/inside"), "kept");
 }
 

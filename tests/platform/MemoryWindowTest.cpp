@@ -6,6 +6,7 @@
 
 #include "platform/MemoryWindow.h"
 #include "platform/Services.h"
+#include "TestEnv.h"
 
 namespace platform {
 namespace {
@@ -45,8 +46,10 @@ TEST(MemoryWindow, WaitReturnsOnTimeoutAndWakesOnAPostFromAnotherThread) {
     MemoryWindow window;
     WindowEvent e;
     EXPECT_FALSE(window.WaitEvent(e, 10));
+    // The post is made once this thread is blocked in the wait, so it must wake it.
+    const pid_t waiter = test::ThisThreadId();
     std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(test::WaitUntilAsleep(waiter));
         window.PostCommand(40001);
     });
     bool got = window.WaitEvent(e, 5000);

@@ -208,8 +208,10 @@ TEST_F(SdlWindowTest, WaitTimesOutAndWakesOnAPostFromAnotherThread) {
     Uint32 start = SDL_GetTicks();
     EXPECT_FALSE(SystemWindow().WaitEvent(e, 30));
     EXPECT_GE(SDL_GetTicks() - start, 25u);
-    std::thread poster([] {
-        SDL_Delay(20);
+    // The post is made once this thread is blocked in the wait, so it must wake it.
+    const pid_t waiter = test::ThisThreadId();
+    std::thread poster([waiter] {
+        EXPECT_TRUE(test::WaitUntilAsleep(waiter));
         SystemWindow().PostCommand(40001);
     });
     bool got = SystemWindow().WaitEvent(e, 5000);

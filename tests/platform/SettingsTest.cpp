@@ -1,6 +1,9 @@
 // The install settings file: values survive a round trip through the file, the
 // environment overrides "ExePath" and "InstCDPath", and values that would break the file's
 // line format are refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,6 +40,23 @@ TEST_F(SettingsFile, ValuesRoundTripThroughTheFile) {
     ASSERT_TRUE(settings.Set("InstCDPath", "/mnt/"));  // replaced, not appended
     EXPECT_EQ(FileText(), "HWProfile\\Name=a = b\nInstCDPath=/mnt/\n");
     EXPECT_EQ(ConfigFolder(), home.path() + "/zn");
+}
+
+// A link planted where the old writer put its temporary leads nowhere the save goes.
+TEST_F(SettingsFile, SavingNeverWritesThroughAPlantedLink) {
+    std::string victim = home.path() + "/victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(ConfigFolder(), home.path() + "/zn");
+    ASSERT_EQ(::symlink(victim.c_str(), (home.path() + "/zn/settings.cfg.tmp").c_str()), 0);
+    ASSERT_TRUE(SystemSettings().Set("InstCDPath", "/mnt/"));
+    std::ifstream in(victim);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "keep");
+    struct stat st;
+    ASSERT_EQ(::lstat((home.path() + "/zn/settings.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(FileText(), "InstCDPath=/mnt/\n");
 }
 
 TEST_F(SettingsFile, ValuesThatWouldBreakTheLineFormatAreRefused) {

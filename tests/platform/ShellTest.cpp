@@ -25,16 +25,11 @@ void PutFakeOpener(const std::string& dir, int mode) {
 }
 
 std::string WaitForRecord(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream in(path);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            return text.str();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "(no record)";
+    if (!test::WaitFor([&] { return std::ifstream(path).good(); }, std::chrono::seconds(10))) return "(no record)";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 TEST(ShellTest, TheAddressArrivesAsOneArgumentUntouched) {

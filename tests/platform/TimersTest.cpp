@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Timers.h"
+#include "TestEnv.h"
 
 namespace platform {
 namespace {
@@ -18,12 +19,18 @@ using namespace std::chrono_literals;
 // Polls a condition for up to five seconds, so that a slow machine does not fail the test.
 template <class F>
 bool Eventually(F condition) {
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
+    return test::WaitFor(condition, 5s);
+}
+
+// Lets a second timer of the same period fire `ticks` times: afterwards a timer that was
+// still alive would have had as many chances to fire. No fixed sleep: the wait ends on the
+// witness's count.
+void LetTicksPass(unsigned periodMs, int ticks) {
+    std::atomic<int> witness{0};
+    TimerId id = SystemTimers().StartPeriodic(periodMs, [&](TimerId) { ++witness; });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(Eventually([&] { return witness >= ticks; }));
+    SystemTimers().Kill(id);
 }
 
 TEST(ThreadTimers, FiresRepeatedlyWithItsIdUntilKilled) {
@@ -38,20 +45,24 @@ TEST(ThreadTimers, FiresRepeatedlyWithItsIdUntilKilled) {
     EXPECT_EQ(seen.load(), id);
     SystemTimers().Kill(id);
     int after = calls;
-    std::this_thread::sleep_for(30ms);
+    LetTicksPass(5, 6);
     EXPECT_EQ(calls.load(), after) << "a killed timer fired";
     SystemTimers().Kill(id);  // a second kill is harmless
     SystemTimers().Kill(0);
 }
 
 TEST(ThreadTimers, KillWaitsForTheCallbackInProgress) {
-    std::atomic<bool> inside{false}, finished{false};
+    // The callback is still running when Kill is called: it waits until the test is about
+    // to kill, then keeps working a little so that Kill finds it in progress.
+    std::atomic<bool> inside{false}, killing{false}, finished{false};
     TimerId id = SystemTimers().StartPeriodic(1, [&](TimerId) {
         inside = true;
-        std::this_thread::sleep_for(50ms);
+        Eventually([&] { return killing.load(); });
+        std::this_thread::sleep_for(20ms);  // work in progress, not synchronisation
         finished = true;
     });
     ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+    killing = true;
     SystemTimers().Kill(id);
     EXPECT_TRUE(finished.load()) << "Kill returned while the callback still ran";
 }
@@ -60,13 +71,14 @@ TEST(ThreadTimers, KillDoesNotDeadlockWithACallbackHoldingALock) {
     // The callback holds the lock (as the cursor routine holds the display lock while it
     // draws) at the moment Kill is called; Kill must wait for it, not block it.
     std::mutex displayLock;
-    std::atomic<bool> holding{false};
+    std::atomic<bool> holding{false}, killing{false};
     TimerId id = SystemTimers().StartPeriodic(1, [&](TimerId) {
         std::lock_guard<std::mutex> lock(displayLock);
         holding = true;
-        std::this_thread::sleep_for(20ms);
+        Eventually([&] { return killing.load(); });  // still holding it when Kill is called
     });
     ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+    killing = true;
     auto start = std::chrono::steady_clock::now();
     SystemTimers().Kill(id);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
@@ -80,7 +92,7 @@ TEST(ThreadTimers, ACallbackMayKillItsOwnTimer) {
         SystemTimers().Kill(t);
     });
     ASSERT_TRUE(Eventually([&] { return calls >= 1; }));
-    std::this_thread::sleep_for(20ms);
+    LetTicksPass(1, 10);
     EXPECT_EQ(calls.load(), 1);
     SystemTimers().Kill(id);
 }
