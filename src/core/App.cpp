@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "core/Config.h"
+#include "core/FileManager.h"
 #include "core/StartupLists.h"
 #include "core/ZNReport.h"
 #include "platform/Clock.h"
@@ -77,7 +80,8 @@ void CApp::startup() {
     mapAvailabilityMask = ComputeMapMask([](unsigned n) {
         char file[32];
         std::snprintf(file, sizeof file, "map%u.mul", n);
-        return platform::IsReadable(installDirectory + file);
+        const std::optional<std::string> path = FileManager::findInFolder(installDirectory, file);
+        return path && platform::IsReadable(*path);
     });
     started = true;
 }
