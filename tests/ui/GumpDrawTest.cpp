@@ -13,6 +13,8 @@ struct RingCase {
     int areaX, areaY;  // game area offset
 };
 
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+
 class DrawAllTest : public GumpTest, public ::testing::WithParamInterface<RingCase> {
 protected:
     void SetUp() override {
@@ -47,7 +49,7 @@ TEST_P(DrawAllTest, FrameEqualsAFrameDrawnFromScratchAndRestoresTheWorld) {
     CGump* c = MakeGump(100, 80, 80, 50, 3);  // reaches past the right and bottom edges
     CGump* d = MakeGump(-20, -10, 40, 30, 4);  // and past the left and top
     MakeGump(5, 5, 8, 8, 5, b);                // a child, inside its parent
-    MakeGump(60, 50, 20, 20, 6, b);            // a child reaching outside its parent
+    MakeGump(-30, 50, 20, 20, 6, b);           // a child reaching outside its parent
     Frame("first frame");
 
     a->x += 7;
