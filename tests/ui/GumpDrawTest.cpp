@@ -80,6 +80,17 @@ TEST_P(DrawAllTest, UpdateRectangleLimitsWhatIsTouched) {
     EXPECT_EQ(FirstDifference(Screen(), world), "");
 }
 
+TEST_P(DrawAllTest, PresentingShowsTheGumpsOnceAndLeavesTheWorldInTheFrame) {
+    MakeGump(10, 20, 60, 50, 1);
+    MakeGump(40, 40, 110, 70, 2);
+    const int before = presenter.presents;
+    CGumpManager::DrawAllGumps({0, 0, ScreenWidth(), ScreenHeight()}, true);
+    EXPECT_EQ(presenter.presents, before + 1) << "one copy, after the last piece";
+    EXPECT_EQ(FirstDifference(presenter.screen, Expected()), "");
+    EXPECT_EQ(FirstDifference(Screen(), World()), "");
+    EXPECT_EQ(CGumpManager::SavedUnderCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rings, DrawAllTest, ::testing::ValuesIn(kRings),
                          [](const auto& info) { return std::string(info.param.name); });
 
