@@ -1,0 +1,188 @@
+// The gump factory: reuse of an open gump for the same object, the type-specific windows,
+// the container cascade, and the art frames of the windows it makes.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/Config.h"
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
+#include "render/ArtDecode.h"
+#include "render/GraphicManager.h"
+#include "ui/Gump.h"
+#include "ui/GumpKinds.h"
+#include "ui/GumpManager.h"
+#include "world/Obj.h"
+
+namespace {
+
+// Frames keep the art's own 5-5-5 pixels; conversion to the frame format happens on drawing.
+void StoreSpan(uint16_t* dst, const uint16_t* src, int count) { std::memcpy(dst, src, size_t(count) * 2); }
+
+void FillBox(CGump& g, uint16_t inside, uint16_t border) {
+    if (!g.AllocFrame(0, g.width, g.height)) return;
+    uint16_t* image = g.FramePixels(0);
+    const int rowPitch = g.frames[0].rowPitch;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            const bool edge = x == 0 || y == 0 || x == g.width - 1 || y == g.height - 1;
+            image[size_t(y) * rowPitch + x] = edge ? border : inside;
+        }
+}
+
+bool UsableSize(int w, int h) { return w > 0 && h > 0 && w <= CGump::kMaxFrameSide && h <= CGump::kMaxFrameSide; }
+
+// Shows an open gump again instead of making a second one.
+CGump* Reuse(CGump* g) {
+    g->BringToFront(false);
+    if (g->minimized) g->Restore();
+    g->KeepOnScreen();
+    return g;
+}
+
+}  // namespace
+
+void GumpArtSize(int art, int* width, int* height) { GetGumpSize(art, width, height); }
+
+bool LoadArtIntoFrame(CGump& gump, int frame, int art) {
+    const ArtRecord rec = GetGumpArt(art);
+    int w = 0, h = 0;
+    if (!GumpRecordSize(rec, &w, &h)) {
+        ZNReport::error("CGump: gump art %d is missing.\n", art);
+        return false;
+    }
+    if (!UsableSize(w, h) || !gump.AllocFrame(frame, w, h)) {
+        ZNReport::error("CGump: gump art %d has an unusable size %d x %d.\n", art, w, h);
+        return false;
+    }
+    const Surface image{gump.FramePixels(frame), 0, gump.frames[frame].rowPitch, w, h};
+    return DrawGumpRecord(StoreSpan, rec, image.Bounds(), 0, 0, image);
+}
+
+bool CBarkGump::SpeaksForMobileOrCorpse() const { return object && (object->IsMobile() || object->IsCorpse()); }
+
+CWaitingGump::CWaitingGump(int x_, int y_, const char* message, CGump* owner_)
+    : CGump(x_, y_, nullptr, nullptr, 1, kWidth, kHeight), text(message ? message : ""), owner(owner_) {
+    name = "waiting gump";
+    FillBox(*this, Pix::Make(4, 4, 6), Pix::Make(20, 20, 20));
+}
+
+ToolTipGump::ToolTipGump(int x_, int y_, const std::u16string& tip, int w, int h)
+    : CGump(x_, y_, nullptr, nullptr, 1, std::max(1, w), std::max(1, h)), text(tip) {
+    name = "tooltip gump";
+    FillBox(*this, Pix::Make(2, 2, 2), Pix::Make(16, 16, 16));
+}
+
+CGump* CGumpManager::FindGumpForObject(CDynamicObj* object, bool wantPaperdoll, bool wantShop, CGump* list,
+                                       bool wantStatus) {
+    const bool nothingWanted = !wantPaperdoll && !wantShop && !wantStatus;
+    for (CGump* g = list; g; g = g->next) {
+        if (!ZN_VALID_OBJECT(g)) return nullptr;
+        if (g->object == object) {
+            if (g->IsCourseGump() || g->IsStackGump()) return g;
+            if (object->IsContainer() && nothingWanted && g->IsContainerGump()) return g;
+            if (object->IsMobile()) {
+                const bool paperdoll = g->IsPaperdollGump(), shop = g->IsShopGump(), status = g->IsStatusGump();
+                if ((wantPaperdoll && paperdoll) || (wantShop && shop) || (wantStatus && status)) return g;
+                if (nothingWanted && !paperdoll && !shop && !status) return g;
+            }
+        }
+        if (g->firstChild)
+            if (CGump* found = FindGumpForObject(object, wantPaperdoll, wantShop, g->firstChild, false)) return found;
+    }
+    return nullptr;
+}
+
+CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool isContainer, bool wantStatus) {
+    if (object)
+        if (CGump* open = FindGumpForObject(object, type == 10, type == 48, first, wantStatus)) return Reuse(open);
+    if (type == 7)
+        for (CGump* g = first; g; g = g->next)
+            if (g->IsTextGump()) return Reuse(g);
+    if (type == 48) {
+        GumpCursor walk(first);
+        while (CGump* g = walk.next) {
+            walk.next = g->next;
+            if (g->IsShopGump()) delete g;
+        }
+    }
+    if ((type == 5010 || type == 5011) && radarGump) {
+        delete radarGump;
+        return OpenGump(nullptr, 5011, parent, false, false);
+    }
+    if (type == 48 && !object) {
+        ZNReport::error(
+            "CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW CShopGump(150, 5, "
+            "pObj);' when pObj==NULL. Return value will also be NULL.\n");
+        return nullptr;
+    }
+    int w = 0, h = 0;
+    GumpArtSize(type, &w, &h);
+    if (type == 5000) {
+        int w2 = 0, h2 = 0;
+        GumpArtSize(5001, &w2, &h2);
+        if (w * h == 0 || w2 * h2 == 0) {
+            ZNReport::error("Missing ClientCfg GUMP art!\n");
+            return nullptr;
+        }
+        if (optionsGump) {
+            optionsGump->KeepOnScreen();
+            return nullptr;
+        }
+    }
+    if (!UsableSize(w, h)) {
+        ZNReport::error("CGumpManager::OpenGump: gump art %d is %d x %d pixels; no gump is opened.\n", type, w, h);
+        return nullptr;
+    }
+    const int sw = ScreenWidth(), sh = ScreenHeight();
+    CGump* g = nullptr;
+    int frames = 1;
+    switch (type) {
+        case 7: g = new (std::nothrow) CTextGump(0, 0, w, h); break;
+        case 8:
+            g = new (std::nothrow) CStatusGump(0, 0, object, w, h, !(object && object->IsPlayer()));
+            break;
+        case 10: g = new (std::nothrow) CPaperdollGump(sw - w, 0, object, w, h); break;
+        case 48: g = new (std::nothrow) CShopGump(150, 5, object, w, h); break;
+        case 49: {
+            int mx = 0, my = 0;
+            if (auto pos = Hooks().mousePosition) pos(&mx, &my);
+            g = new (std::nothrow) CStackGump(mx - 50, my - 37, object, w, h);
+            break;
+        }
+        case 5000: g = optionsGump = new (std::nothrow) OptionsGump(0, 0, w, h); break;
+        case 5010:
+        case 5011: g = radarGump = new (std::nothrow) CRadarGump(0, 0, type == 5011, w, h); break;
+        default:
+            if (!isContainer) {
+                g = new (std::nothrow) CGump(sw - w, 0, nullptr, object, 1, w, h);
+                break;
+            }
+            int cx = sw - w - 10, cy = 10;
+            if (Config::OffsetGumps) {
+                cascadeX += 16;
+                cascadeY += 16;
+                if (cascadeX + w >= sw - 16) cascadeX = 16;
+                if (cascadeY + h >= sh - 16) cascadeY = 16;
+                cx = cascadeX;
+                cy = cascadeY;
+            }
+            // Art 2330 leaves room under itself; art 60 has a minimized image (art 80).
+            if (type == 60) frames = 2;
+            g = new (std::nothrow) CContainerGump(cx, cy, object, type, w, type == 2330 ? h + 20 : h, frames);
+            break;
+    }
+    if (!g) return nullptr;
+    g->gumpArtId = type;
+    bool loaded = LoadArtIntoFrame(*g, 0, type);
+    if (loaded && frames == 2 && LoadArtIntoFrame(*g, 1, 80)) {
+        g->minimizedWidth = g->FrameWidth(1);
+        g->minimizedHeight = g->FrameHeight(1);
+    }
+    if (!loaded) {
+        delete g;
+        return nullptr;
+    }
+    g->AddGump(parent);
+    return g;
+}
