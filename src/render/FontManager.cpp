@@ -4,6 +4,7 @@
 #include "render/FontManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/Config.h"
@@ -11,12 +12,30 @@
 #include "core/ZNReport.h"
 #include "data/ByteReader.h"
 #include "data/CDHDCache.h"
+#include "render/HueManager.h"
 #include "render/Spans.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
+// A font's pixels hued and in the frame's format, for one hue: glyph rows are then copied
+// with nothing left to decide per pixel but transparency.
+struct HuedStore {
+    const CFont* font = nullptr;
+    int hue = 0;
+    bool frame565 = false;
+    uint16_t ramp[32] = {};  // the ramp the store was made with; a changed hue table remakes it
+    std::vector<uint16_t> pixels;
+};
+constexpr int kHuedStores = 8;
+
 struct FontState {
     std::unique_ptr<CFont> fonts[Font::kSlots];
+    HuedStore hued[kHuedStores];
+    int nextHued = 0;
     bool missingReported[Font::kSlots + 1] = {};  // the last one stands for numbers outside 0-24
 };
 
@@ -112,14 +131,137 @@ int Layout(const CFont& f, std::string_view text, int wrapWidth, int indent, int
     return above;
 }
 
+// Forgets every hued store (fonts were loaded or replaced). Their memory is kept.
+void ForgetHuedStores() {
+    for (HuedStore& h : S().hued) h.font = nullptr;
+}
+
+// Reserves room in every hued store for the largest font, so that drawing never allocates.
+void ReserveHuedStores() {
+    size_t largest = 0;
+    for (const auto& f : S().fonts)
+        if (f) largest = std::max(largest, f->StoreSize());
+    for (HuedStore& h : S().hued) h.pixels.reserve(largest);
+}
+
+// The pixels glyphs of `f` are drawn from with `hue` (0 = as they are) in the frame's format.
+const uint16_t* GlyphPixels(const CFont& f, int hue) {
+    const bool w = Frame565();
+    if (hue == 0 && !w) return f.Store();
+    const uint16_t* ramp = hue != 0 ? HueManager::Ramp(hue - 1) : nullptr;
+    FontState& s = S();
+    for (HuedStore& h : s.hued)
+        if (h.font == &f && h.hue == hue && h.frame565 == w && (!ramp || std::memcmp(h.ramp, ramp, sizeof h.ramp) == 0))
+            return h.pixels.data();
+    HuedStore& h = s.hued[s.nextHued];
+    s.nextHued = (s.nextHued + 1) % kHuedStores;
+    h.font = &f;
+    h.hue = hue;
+    h.frame565 = w;
+    if (ramp) std::memcpy(h.ramp, ramp, sizeof h.ramp);
+    h.pixels.resize(f.StoreSize());
+    const uint16_t* src = f.Store();
+    for (size_t i = 0; i < h.pixels.size(); ++i) {
+        uint16_t p = src[i];
+        // Fully hued fonts take the hue on every pixel, partially hued ones on grey pixels only.
+        if (p != 0 && ramp && (!f.partialHue || Pix::IsGrey(p))) p = ramp[(p >> 10) & 31];
+        h.pixels[i] = p != 0 && w ? Pix::To565(p) : p;
+    }
+    return h.pixels.data();
+}
+
+// Writes the non-zero pixels of a row.
+inline void CopyOpaque(uint16_t* d, const uint16_t* s, int n) {
+#if defined(__SSE2__)
+    // Eight pixels at a time: keep the target where the source is 0. A last group that would
+    // run past the row is taken again from n - 8, which writes the same pixels.
+    if (n >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        auto eight = [&](int i) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+            const __m128i keep = _mm_and_si128(_mm_loadu_si128(dp), _mm_cmpeq_epi16(sv, zero));
+            _mm_storeu_si128(dp, _mm_or_si128(keep, sv));
+        };
+        int i = 0;
+        for (; i + 8 <= n; i += 8) eight(i);
+        if (i < n) eight(n - 8);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        if (s[i]) d[i] = s[i];
+}
+
+// What one line of characters is drawn with: the font, its pixels for the hue, the clip.
+struct Pen {
+    const CFont* font = nullptr;
+    const uint16_t* pixels = nullptr;  // the glyph pixels for the hue, when not shaded
+    SpanFn span = nullptr;             // shaded glyphs: the span their darkened rows go through
+    int hue = 0;
+    Rect clip;
+    const Surface* target = nullptr;
+};
+
+Pen MakePen(const CFont& f, int hue, const Surface& target, const Rect& clip) {
+    Pen pen;
+    pen.font = &f;
+    pen.hue = hue;
+    pen.clip = clip.Intersect(target.Bounds());
+    pen.target = &target;
+    if (Config::ShadedFonts) {
+        pen.span = GetSpan(SpanKind::CopyTransparent);
+        if (hue != 0) {
+            SetSpanHue(hue - 1);
+            pen.span = GetSpan(f.partialHue ? SpanKind::PartialHueTransparent : SpanKind::HueTransparent);
+        }
+    } else {
+        pen.pixels = GlyphPixels(f, hue);
+    }
+    return pen;
+}
+
+// Draws one glyph with its baseline on row `baselineY`; returns the advance, 0 when the glyph
+// is empty or does not fit the clip horizontally.
+int DrawGlyph(const Pen& pen, int x, int baselineY, uint8_t code) {
+    if (code < Font::kFirstCode) return 0;
+    const BitmapGlyph& g = pen.font->Glyph(code);
+    const Rect& c = pen.clip;
+    if (g.width == 0 || x < c.left || x + g.width - 1 >= c.right) return 0;
+    const int top = baselineY + g.descent - g.height + 1;
+    const int first = std::max(top, c.top), last = std::min(top + int(g.height), c.bottom);
+    if (!pen.span) {
+        const uint16_t* src = pen.pixels + (g.pixels - pen.font->Store()) + size_t(first - top) * g.width;
+        for (int y = first; y < last; ++y, src += g.width) CopyOpaque(pen.target->At(x, y), src, g.width);
+        return g.width;
+    }
+    uint16_t row[256];
+    for (int y = first; y < last; ++y) {
+        // Shaded glyphs darken towards their bottom: each channel loses half the visible row number.
+        const uint16_t* src = g.pixels + size_t(y - top) * g.width;
+        const int lower = (y - first + 1) / 2;
+        for (int i = 0; i < g.width; ++i) {
+            const uint16_t p = src[i];
+            row[i] = p == 0 ? 0
+                            : Pix::Make(std::max(Pix::Red(p) - lower, 1), std::max(Pix::Green(p) - lower, 1),
+                                        std::max(Pix::Blue(p) - lower, 1));
+        }
+        pen.span(pen.target->At(x, y), row, g.width);
+    }
+    return g.width;
+}
+
 // Draws characters left to right on one baseline until one does not fit the clip.
 template <class CharAt>
 int DrawRun(int font, int x, int baseline, int hue, int count, CharAt&& at, const Surface& target, const Rect& clip) {
+    const CFont* f = FontOrReport(font);
+    if (!f || count <= 0) return 0;
+    const Pen pen = MakePen(*f, hue, target, clip);
     const int x0 = x;
     for (int i = 0; i < count; ++i) {
         const uint8_t c = at(i);
-        const int advance = DrawChar(font, x, baseline, hue, c, target, clip);
-        if (advance == 0 && CharWidth(font, c) > 0) break;
+        const int advance = DrawGlyph(pen, x, baseline, c);
+        if (advance == 0 && Width(*f, c) > 0) break;
         x += advance;
     }
     return x - x0;
@@ -169,6 +311,7 @@ void FontManager::startup() {
 void FontManager::shutdown() {
     ZNReport::message("FontManager::shutdown: stopping...\n");
     CDHDCache::SetFontPatchSink(nullptr);
+    ForgetHuedStores();
     for (auto& f : S().fonts) f.reset();
     std::fill(std::begin(S().missingReported), std::end(S().missingReported), false);
     ZNReport::message("FontManager::shutdown: stopped.\n");
@@ -184,6 +327,7 @@ void FontManager::LoadFonts() {
 }
 
 int FontManager::Load(const uint8_t* data, size_t size) {
+    ForgetHuedStores();
     for (auto& f : S().fonts) f.reset();
     std::fill(std::begin(S().missingReported), std::end(S().missingReported), false);
     ByteReader r(data, size);
@@ -203,6 +347,7 @@ int FontManager::Load(const uint8_t* data, size_t size) {
         S().fonts[slot] = std::move(font);
         ++loaded;
     }
+    ReserveHuedStores();
     return loaded;
 }
 
@@ -213,7 +358,9 @@ bool FontManager::ApplyPatch(int font, const uint8_t* data, size_t size) {
         return false;
     }
     f->partialHue = IsPartiallyHued(font);
+    ForgetHuedStores();
     S().fonts[font] = std::move(f);
+    ReserveHuedStores();
     S().missingReported[font] = false;
     return true;
 }
@@ -252,38 +399,7 @@ int DrawChar(int font, int x, int baselineY, int hue, int code, const Surface& t
     if (code < Font::kFirstCode || code > 255) return 0;
     const CFont* f = FontOrReport(font);
     if (!f) return 0;
-    const BitmapGlyph& g = f->Glyph(code);
-    if (g.width == 0) return 0;
-    const Rect c = clip.Intersect(target.Bounds());
-    if (x < c.left || x + g.width - 1 >= c.right) return 0;
-
-    SpanFn span = GetSpan(SpanKind::CopyTransparent);
-    if (hue != 0) {
-        SetSpanHue(hue - 1);
-        span = GetSpan(f->partialHue ? SpanKind::PartialHueTransparent : SpanKind::HueTransparent);
-    }
-    const int top = baselineY + g.descent - g.height + 1;
-    const int firstVisible = std::max(top, c.top);
-    const bool shaded = Config::ShadedFonts;
-    uint16_t row[256];
-    for (int r = 0; r < g.height; ++r) {
-        const int y = top + r;
-        if (y < c.top || y >= c.bottom) continue;
-        const uint16_t* src = g.pixels + size_t(r) * g.width;
-        if (shaded) {
-            // Glyphs darken towards their bottom: each channel loses half the visible row number.
-            const int lower = (y - firstVisible + 1) / 2;
-            for (int i = 0; i < g.width; ++i) {
-                const uint16_t p = src[i];
-                row[i] = p == 0 ? 0
-                                : Pix::Make(std::max(Pix::Red(p) - lower, 1), std::max(Pix::Green(p) - lower, 1),
-                                            std::max(Pix::Blue(p) - lower, 1));
-            }
-            src = row;
-        }
-        span(target.At(x, y), src, g.width);
-    }
-    return g.width;
+    return DrawGlyph(MakePen(*f, hue, target, clip), x, baselineY, uint8_t(code));
 }
 
 int DrawText(int font, int x, int y, int hue, std::string_view text, const Surface& target, const Rect& clip) {

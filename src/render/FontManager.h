@@ -37,6 +37,9 @@ public:
     bool Read(const uint8_t* data, size_t size, size_t* used);
 
     const BitmapGlyph& Glyph(int code) const { return glyphs_[code - Font::kFirstCode]; }
+    // Every glyph's pixels, one after the other.
+    const uint16_t* Store() const { return pixels_.data(); }
+    size_t StoreSize() const { return pixels_.size(); }
     bool partialHue = false;  // only grey pixels take the hue
 
 private:

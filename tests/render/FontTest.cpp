@@ -181,6 +181,38 @@ TEST_F(FontTest, FullyHuedFontsHueEveryPixelAndPartiallyHuedOnlyGreyOnes) {
     HueManager::MutableEntry(9) = saved;
 }
 
+TEST_F(FontTest, WideGlyphRowsKeepTheTargetUnderTransparentPixelsAndFollowTheHueTable) {
+    // 11 and 19 pixels a row, every third pixel transparent: whole groups of eight and a rest.
+    auto row = [](int w) {
+        std::vector<uint16_t> px;
+        for (int i = 0; i < w; ++i) px.push_back(i % 3 == 1 ? 0 : uint16_t(0x4210));
+        return px;
+    };
+    std::vector<uint8_t> body = FontBody([&](int c) {
+        if (c == 'A') return GlyphSpec{11, 1, 0, row(11)};
+        if (c == 'B') return GlyphSpec{19, 1, 0, row(19)};
+        return GlyphSpec{};
+    });
+    ASSERT_TRUE(FontManager::ApplyPatch(8, body.data(), body.size()));
+    const HueEntry saved = HueManager::Entry(4);
+    for (uint16_t colour : {uint16_t(0x0011), uint16_t(0x0022)}) {
+        for (int k = 0; k < 32; ++k) HueManager::MutableEntry(4).ramp[k] = colour;
+        for (bool wide : {false, true}) {
+            SetFrame565(wide);
+            Canvas canvas(40, 2);
+            Surface s = canvas.surface();
+            EXPECT_EQ(DrawText(8, 1, 0, 5, "AB", s, {0, 0, 40, 2}), 30);
+            for (int x = 0; x < 40; ++x) {
+                const int i = x < 12 ? x - 1 : x - 12;
+                const bool ink = x >= 1 && x < 31 && i % 3 != 1;
+                EXPECT_EQ(canvas.at(x, 0), ink ? (wide ? Pix::To565(colour) : colour) : 0x1234) << x << " " << wide;
+            }
+        }
+    }
+    SetFrame565(false);
+    HueManager::MutableEntry(4) = saved;
+}
+
 TEST_F(FontTest, ShadedFontsDarkenTowardsTheBottomCountingFromTheFirstVisibleRow) {
     Config::ShadedFonts = true;
     const uint16_t grey = 0x4210, dim = 0x0421;  // channels 16 and 1
