@@ -19,6 +19,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
+#include "platform/Socket.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Services.h"
@@ -129,8 +130,15 @@ bool ClientHooks::SocketPass() {
     return open;
 }
 
-void ClientHooks::SocketWait(uint32_t ms) {
-    if (session_) session_->SocketWait(ms);
+void ClientHooks::WaitSources(std::vector<platform::WaitSource>& out) {
+    auto add = [&out](const CSocket* socket, size_t sendLength) {
+        if (socket && socket->Handle() != platform::kNoSocket) out.push_back({socket->Handle(), sendLength > 0});
+    };
+    for (const auto& record : ConnectionList::Records())
+        if (record->socket) add(record->socket, record->socket->SendLength());
+    if (CClientSock* main = ConnectionList::mainSocket; main && !ConnectionList::FindRecord(main))
+        add(main, main->SendLength());
+    if (messenger_) add(messenger_.get(), messenger_->SendLength());
 }
 
 bool ClientHooks::InWorld() { return session_ && session_->InWorld(); }

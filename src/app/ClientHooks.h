@@ -40,9 +40,9 @@ public:
     // secondary socket, in that order.
     void ReleaseNetwork();
 
-    // The main loop's socket pass and socket wait.
+    // The main loop's socket pass, and the sockets its wait wakes for.
     bool SocketPass();
-    void SocketWait(uint32_t ms);
+    void WaitSources(std::vector<platform::WaitSource>& out);
 
     bool InWorld() override;
     void SendKeepAlive() override;

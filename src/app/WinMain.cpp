@@ -35,9 +35,15 @@ constexpr uint32_t kCursorTimerMs = 25;
 // Read by the timer thread, written by the main thread.
 std::atomic<platform::TimerId> cursorTimer{0};
 
-void RequestQuit(int) { MainLoop::quitRequested = true; }
-void RequestScreenshot(int) { MainLoop::screenshotRequested = true; }
-void RequestWorldDump(int) { MainLoop::worldDumpRequested = true; }
+void RequestQuit(int) { MainLoop::RequestQuit(); }
+void RequestScreenshot(int) {
+    MainLoop::screenshotRequested = true;
+    MainLoop::WakeFromSignal();
+}
+void RequestWorldDump(int) {
+    MainLoop::worldDumpRequested = true;
+    MainLoop::WakeFromSignal();
+}
 
 std::string WindowTitle() {
     if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
@@ -81,13 +87,15 @@ void KillCursorTimer() {
 }  // namespace
 
 int ZnMain() {
+    platform::Window& window = platform::GetWindow();
+    MainLoop::wakeTarget = &window;
     std::signal(SIGTERM, RequestQuit);
     std::signal(SIGINT, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
     std::signal(SIGUSR1, RequestScreenshot);
     std::signal(SIGUSR2, RequestWorldDump);
 
     StopStack stops;
-    platform::Window& window = platform::GetWindow();
     bool video = platform::StartVideo(false);
     if (video) Startup::SetDesktopBitsPerPixel(window.GetDesktopBitsPerPixel());
 
@@ -137,7 +145,7 @@ int ZnMain() {
     hooks.CreateMessengerSocket();
     hooks.CreateMainSocket();
     loop.socketPass = [&hooks] { return hooks.SocketPass(); };
-    loop.socketWait = [&hooks](uint32_t ms) { hooks.SocketWait(ms); };
+    loop.waitSources = [&hooks](std::vector<platform::WaitSource>& out) { hooks.WaitSources(out); };
     hooks.StartLogin();
 
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
@@ -151,6 +159,7 @@ int ZnMain() {
     window.Destroy();
     stops.RunAll();
     SetWorldHooks(nullptr);
+    MainLoop::wakeTarget = nullptr;
     platform::StopVideo();
     return code;
 }
