@@ -41,6 +41,7 @@ public:
     virtual void ResumeDisplay() {}
     // Saves a picture of the window (Print Screen).
     virtual void Screenshot() {}
-    // Writes a snapshot of the world objects for a test or an operator.
-    virtual void DumpWorld() {}
+    // Writes a snapshot of the world objects for a test or an operator; `ticks` is the
+    // number of ticks the main loop has run.
+    virtual void DumpWorld(uint64_t ticks) {}
 };

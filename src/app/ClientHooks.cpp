@@ -60,13 +60,13 @@ void ClientHooks::Screenshot() {
     }
 }
 
-void ClientHooks::DumpWorld() {
+void ClientHooks::DumpWorld(uint64_t ticks) {
     const char* path = std::getenv("ZN_WORLD_DUMP");
     if (!path || !*path) {
         ZNReport::warning("ClientHooks::DumpWorld: ZN_WORLD_DUMP names no file; no snapshot written.\n");
         return;
     }
-    int objects = WorldDump::Write(path);
+    int objects = WorldDump::Write(path, ticks);
     if (objects < 0)
         ZNReport::warning("ClientHooks::DumpWorld: cannot write '%s'.\n", path);
     else

@@ -27,7 +27,7 @@ public:
     // Writes "ZNShot<n>.png" into the report log's folder.
     void Screenshot() override;
     // Writes the world snapshot to the file named by "ZN_WORLD_DUMP".
-    void DumpWorld() override;
+    void DumpWorld(uint64_t ticks) override;
 
     // The network objects, created at their start-up steps.
     void CreateNetInfo();          // the sockets library

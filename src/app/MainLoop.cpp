@@ -113,7 +113,7 @@ bool MainLoop::Pass() {
     PaceStep step = Pace(base_, now, CApp::framePeriod, Config::FrameSkipping);
     for (int i = 0; i < step.ticks; ++i) ticker_.Tick(i == 0 && step.firstSkipsDrawing);
     // After the packets and the movement of this pass, so the snapshot shows what they did.
-    if (worldDumpRequested.exchange(false)) hooks_.DumpWorld();
+    if (worldDumpRequested.exchange(false)) hooks_.DumpWorld(ticker_.Count());
 
     // Sleep until the next tick or until input comes (a window event, a post, a signal, a
     // socket), instead of spinning: the same schedule, and an idle client does not burn a
