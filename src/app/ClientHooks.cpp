@@ -20,6 +20,7 @@
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
 #include "platform/Socket.h"
+#include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Services.h"
@@ -28,7 +29,13 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {}
 
 ClientHooks::~ClientHooks() { ReleaseNetwork(); }
 
-void ClientHooks::DrawFrame() { ::DrawFrame(); }
+void ClientHooks::DrawFrame() {
+    // The world pass paints only the dirty rectangles: with none, no full redraw and no death
+    // fade under way, the frame would come out as the one on the screen, so it is neither
+    // painted nor presented again.
+    if (DirtyList().empty() && !FullRedrawPending() && DeathFadeCounter() == 0) return;
+    ::DrawFrame();
+}
 
 void ClientHooks::ResumeDisplay() { OnRenderTargetReset(); }
 

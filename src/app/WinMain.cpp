@@ -61,7 +61,7 @@ void ApplyScreenSizeRules(platform::WindowSize screen) {
 }
 
 void StartCursorTimer(platform::Window& window, AppHooks& hooks) {
-    if (!Config::MouseThread) return;
+    if (!Config::MouseThread || !hooks.HasCursorTimerWork()) return;
     cursorTimer = platform::GetTimers().StartPeriodic(kCursorTimerMs, [&window, &hooks](platform::TimerId id) {
         {
             std::lock_guard<std::mutex> guard(CApp::lock);
