@@ -104,6 +104,7 @@ void ClientHooks::StartLogin() {
         windows_ = std::make_unique<RecordingLoginWindows>();
     }
     session_ = std::make_unique<CLoginSession>(*windows_);
+    if (!clientVersion.empty()) session_->clientVersion = clientVersion;
     const std::string& language = LanguageManager::getUserLanguageCodeString();
     if (language.size() == 3) session_->languageCode = language;
     session_->placePlayer = CObjectManager::PlacePlayer;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AppHooks.h"
@@ -36,6 +37,8 @@ public:
     // Creates the login sequence with its windows (automatic ones when ZN_AUTOLOGIN is set)
     // and opens the login window.
     void StartLogin();
+    // The version the login sequence reports to servers.
+    std::string clientVersion;
     // The exit: the login sequence, the main client socket, the sockets library and the
     // secondary socket, in that order.
     void ReleaseNetwork();

@@ -10,6 +10,7 @@
 
 #include "app/AppHooks.h"
 #include "app/ClientHooks.h"
+#include "app/ClientVersion.h"
 #include "app/MainLoop.h"
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
@@ -106,6 +107,8 @@ int ZnMain() {
         return outcome.exitCode;
     }
     stops.Push("cursor timer", [] { KillCursorTimer(); });
+    const std::string version = ClientVersion::Current();
+    ZNReport::message("WinMain: client version %s (build %s).\n", version.c_str(), ClientVersion::Build());
 
     ApplyScreenSizeRules(window.GetScreenSize());
     Startup::OpenDataFiles();
@@ -146,6 +149,7 @@ int ZnMain() {
     hooks.CreateMainSocket();
     loop.socketPass = [&hooks] { return hooks.SocketPass(); };
     loop.waitSources = [&hooks](std::vector<platform::WaitSource>& out) { hooks.WaitSources(out); };
+    hooks.clientVersion = version;
     hooks.StartLogin();
 
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
