@@ -12,6 +12,7 @@
 #include "app/ClientHooks.h"
 #include "app/ClientVersion.h"
 #include "app/MainLoop.h"
+#include "app/StaffEditReactions.h"
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
 #include "app/WorldView.h"
@@ -131,6 +132,7 @@ int ZnMain() {
     auto client = window.GetClientSize();
     ClientWorldHooks worldHooks;
     SetWorldHooks(&worldHooks);
+    StaffEditReactions::Register();
     ClientHooks hooks(window);
     hooks.LayoutGameArea(client.width, client.height);
     MainLoop loop(window, hooks);
@@ -162,6 +164,7 @@ int ZnMain() {
     hooks.ReleaseNetwork();
     window.Destroy();
     stops.RunAll();
+    StaffEditReactions::Unregister();
     SetWorldHooks(nullptr);
     MainLoop::wakeTarget = nullptr;
     platform::StopVideo();
