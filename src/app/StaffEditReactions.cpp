@@ -9,6 +9,7 @@
 #include "world/DrawHost.h"
 #include "world/DrawItem.h"
 #include "world/DrawTable.h"
+#include "world/Mobile.h"
 #include "world/Obj.h"
 #include "world/ObjectManager.h"
 
@@ -41,12 +42,20 @@ void RebuildLightAndAnimationLists() {
         o->onLightList = 0;
     }
     while (CObj* o = CObjectManager::animationList.head) CObjectManager::animationList.Unlink(o);
+    auto light = [](CObj* o) {
+        if (o->onLightList || !TileData::IsLightSource(o->TileId())) return;
+        CObjectManager::lightList.Push(o);
+        o->onLightList = 1;
+    };
+    // The same members as placing and equipping give them: objects in the world, and the
+    // lights that mobiles in the world wear.
     for (CObj* o = CObjectManager::worldList.head; o; o = CObjectManager::worldList.Next(o)) {
         if (o->GetTileFlags() & TileFlag::Animated) CObjectManager::animationList.Push(o);
-        if (TileData::IsLightSource(o->TileId())) {
-            CObjectManager::lightList.Push(o);
-            o->onLightList = 1;
-        }
+        light(o);
+        if (!o->IsMobile()) continue;
+        auto* mobile = static_cast<CMobile*>(o);
+        for (int layer = 1; layer < CMobile::kLayers; ++layer)
+            if (CDynamicObj* worn = mobile->equipment[layer]) light(worn);
     }
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 using namespace worldtest;
 
+constexpr uint16_t kTorch = 0x0A12;  // a light source this test gives the tile data
+
 bool OnList(const ObjList& list, const CObj* obj) {
     for (CObj* o = list.head; o; o = list.Next(o))
         if (o == obj) return true;
@@ -49,17 +51,26 @@ protected:
 };
 
 TEST_F(StaffEditReactionsTest, AGroupWithNewFlagsRebuildsTheListsAndRedraws) {
+    TileImage before;
+    before.item(kLamp, TileFlag::LightSource, 5);
+    before.item(kTorch, TileFlag::LightSource, 5);
+    TileData::Load(before.bytes.data(), before.bytes.size());
     send(item(0x40000001, kPlain, kPlayerX + 1, kPlayerY));
     send(item(0x40000002, kLamp, kPlayerX + 2, kPlayerY));
+    // The player holds a torch (a light worn on layer 2).
+    send(Packet(0x2E).u32(0x40000003).u16(kTorch).u8(0).u8(2).u32(kPlayer).u16(0));
     CDynamicObj* plain = find(0x40000001);
     CDynamicObj* lamp = find(0x40000002);
-    ASSERT_TRUE(plain && lamp);
+    CDynamicObj* torch = find(0x40000003);
+    ASSERT_TRUE(plain && lamp && torch);
     ASSERT_TRUE(OnList(CObjectManager::lightList, lamp));
+    ASSERT_TRUE(OnList(CObjectManager::lightList, torch));
 
     // The edit: the plain tile becomes an animated light, the lamp an ordinary item.
     TileImage image;
     image.item(kPlain, TileFlag::Animated | TileFlag::LightSource, 0);
     image.item(kLamp, 0, 5);
+    image.item(kTorch, TileFlag::LightSource, 5);
     TileData::Load(image.bytes.data(), image.bytes.size());
     TileData::GroupChange change;
     change.rebuildLists = true;
@@ -72,6 +83,7 @@ TEST_F(StaffEditReactionsTest, AGroupWithNewFlagsRebuildsTheListsAndRedraws) {
     EXPECT_FALSE(OnList(CObjectManager::lightList, lamp));
     EXPECT_EQ(lamp->onLightList, 0);
     EXPECT_FALSE(OnList(CObjectManager::animationList, lamp));
+    EXPECT_TRUE(OnList(CObjectManager::lightList, torch));  // still lit in the hand
     EXPECT_EQ(host_.redraws, redraws + 1);
 
     // A group that changed nothing the screen shows leaves lists and screen alone.
