@@ -11,6 +11,7 @@
 #include "app/AppHooks.h"
 #include "app/ClientHooks.h"
 #include "app/ClientVersion.h"
+#include "app/CursorTimer.h"
 #include "app/MainLoop.h"
 #include "app/StaffEditReactions.h"
 #include "app/StartupSequence.h"
@@ -32,11 +33,6 @@
 namespace {
 
 constexpr const char* kWindowTitle = "Velmar Online";
-constexpr uint32_t kCursorTimerMs = 25;
-
-// Read by the timer thread, written by the main thread.
-std::atomic<platform::TimerId> cursorTimer{0};
-
 void RequestQuit(int) { MainLoop::RequestQuit(); }
 void RequestScreenshot(int) {
     MainLoop::screenshotRequested = true;
@@ -60,30 +56,6 @@ void ApplyScreenSizeRules(platform::WindowSize screen) {
     int w = 0, h = 0;
     std::sscanf(Config::GamePlayWindowSize.c_str(), "%dx%d", &w, &h);
     if (screen.width == 800 && screen.height == 600 && w == 800 && h == 600) Config::AllowWindowResize = false;
-}
-
-void StartCursorTimer(platform::Window& window, AppHooks& hooks) {
-    if (!Config::MouseThread || !hooks.HasCursorTimerWork()) return;
-    cursorTimer = platform::GetTimers().StartPeriodic(kCursorTimerMs, [&window, &hooks](platform::TimerId id) {
-        {
-            std::lock_guard<std::mutex> guard(CApp::lock);
-            if (CApp::cursorTimerBusy) return;  // a nested call returns at once
-            CApp::cursorTimerBusy = true;
-        }
-        if (id == cursorTimer) {
-            auto p = window.GetCursorPosition();
-            hooks.CursorTimer(p.x, p.y);
-        }
-        std::lock_guard<std::mutex> guard(CApp::lock);
-        CApp::cursorTimerBusy = false;
-    });
-}
-
-void KillCursorTimer() {
-    // Kill waits for a running callback, and the callback may take the display lock to draw
-    // the cursor: so no lock is held here.
-    platform::TimerId id = cursorTimer.exchange(0);
-    if (id) platform::GetTimers().Kill(id);
 }
 
 }  // namespace
