@@ -24,7 +24,10 @@ public:
     // Mouse buttons and moves in client coordinates, for the mouse manager.
     virtual void MouseButton(MouseButtonKind button, bool down, int x, int y) {}
     virtual void MouseMove(int x, int y) {}
-    // The cursor timer's work, called on the timer thread outside any lock.
+    // The cursor timer's work, called on the timer thread outside any lock. The timer is
+    // started only when there is such work: a thread that wakes 40 times a second to do
+    // nothing costs an idle client more than everything else it does.
+    virtual bool HasCursorTimerWork() { return false; }
     virtual void CursorTimer(int x, int y) {}
     // Window commands that belong to other subsystems.
     virtual void OpenGump(int type) {}
@@ -41,6 +44,7 @@ public:
     virtual void ResumeDisplay() {}
     // Saves a picture of the window (Print Screen).
     virtual void Screenshot() {}
-    // Writes a snapshot of the world objects for a test or an operator.
-    virtual void DumpWorld() {}
+    // Writes a snapshot of the world objects for a test or an operator; `ticks` is the
+    // number of ticks the main loop has run.
+    virtual void DumpWorld(uint64_t ticks) {}
 };

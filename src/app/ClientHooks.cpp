@@ -19,6 +19,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
+#include "platform/Socket.h"
+#include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Services.h"
@@ -27,7 +29,13 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {}
 
 ClientHooks::~ClientHooks() { ReleaseNetwork(); }
 
-void ClientHooks::DrawFrame() { ::DrawFrame(); }
+void ClientHooks::DrawFrame() {
+    // The world pass paints only the dirty rectangles: with none, no full redraw and no death
+    // fade under way, the frame would come out as the one on the screen, so it is neither
+    // painted nor presented again.
+    if (DirtyList().empty() && !FullRedrawPending() && DeathFadeCounter() == 0) return;
+    ::DrawFrame();
+}
 
 void ClientHooks::ResumeDisplay() { OnRenderTargetReset(); }
 
@@ -56,13 +64,13 @@ void ClientHooks::Screenshot() {
         ZNReport::warning("ClientHooks::Screenshot: cannot write '%s<n>.png'.\n", stem.c_str());
 }
 
-void ClientHooks::DumpWorld() {
+void ClientHooks::DumpWorld(uint64_t ticks) {
     const char* path = std::getenv("ZN_WORLD_DUMP");
     if (!path || !*path) {
         ZNReport::warning("ClientHooks::DumpWorld: ZN_WORLD_DUMP names no file; no snapshot written.\n");
         return;
     }
-    int objects = WorldDump::Write(path);
+    int objects = WorldDump::Write(path, ticks);
     if (objects < 0)
         ZNReport::warning("ClientHooks::DumpWorld: cannot write '%s'.\n", path);
     else
@@ -93,6 +101,7 @@ void ClientHooks::StartLogin() {
         windows_ = std::make_unique<RecordingLoginWindows>();
     }
     session_ = std::make_unique<CLoginSession>(*windows_);
+    if (!clientVersion.empty()) session_->clientVersion = clientVersion;
     const std::string& language = LanguageManager::getUserLanguageCodeString();
     if (language.size() == 3) session_->languageCode = language;
     session_->placePlayer = CObjectManager::PlacePlayer;
@@ -126,8 +135,15 @@ bool ClientHooks::SocketPass() {
     return open;
 }
 
-void ClientHooks::SocketWait(uint32_t ms) {
-    if (session_) session_->SocketWait(ms);
+void ClientHooks::WaitSources(std::vector<platform::WaitSource>& out) {
+    auto add = [&out](const CSocket* socket, size_t sendLength) {
+        if (socket && socket->Handle() != platform::kNoSocket) out.push_back({socket->Handle(), sendLength > 0});
+    };
+    for (const auto& record : ConnectionList::Records())
+        if (record->socket) add(record->socket, record->socket->SendLength());
+    if (CClientSock* main = ConnectionList::mainSocket; main && !ConnectionList::FindRecord(main))
+        add(main, main->SendLength());
+    if (messenger_) add(messenger_.get(), messenger_->SendLength());
 }
 
 bool ClientHooks::InWorld() { return session_ && session_->InWorld(); }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AppHooks.h"
@@ -27,7 +28,7 @@ public:
     // Writes "ZNShot<n>.png" into the report log's folder.
     void Screenshot() override;
     // Writes the world snapshot to the file named by "ZN_WORLD_DUMP".
-    void DumpWorld() override;
+    void DumpWorld(uint64_t ticks) override;
 
     // The network objects, created at their start-up steps.
     void CreateNetInfo();          // the sockets library
@@ -36,13 +37,15 @@ public:
     // Creates the login sequence with its windows (automatic ones when ZN_AUTOLOGIN is set)
     // and opens the login window.
     void StartLogin();
+    // The version the login sequence reports to servers.
+    std::string clientVersion;
     // The exit: the login sequence, the main client socket, the sockets library and the
     // secondary socket, in that order.
     void ReleaseNetwork();
 
-    // The main loop's socket pass and socket wait.
+    // The main loop's socket pass, and the sockets its wait wakes for.
     bool SocketPass();
-    void SocketWait(uint32_t ms);
+    void WaitSources(std::vector<platform::WaitSource>& out);
 
     bool InWorld() override;
     void SendKeepAlive() override;

@@ -15,6 +15,16 @@
 std::atomic<bool> MainLoop::quitRequested{false};
 std::atomic<bool> MainLoop::screenshotRequested{false};
 std::atomic<bool> MainLoop::worldDumpRequested{false};
+std::atomic<platform::Window*> MainLoop::wakeTarget{nullptr};
+
+void MainLoop::WakeFromSignal() {
+    if (platform::Window* window = wakeTarget.load()) window->Wake();
+}
+
+void MainLoop::RequestQuit() {
+    quitRequested = true;
+    WakeFromSignal();
+}
 
 namespace {
 
@@ -24,10 +34,6 @@ constexpr Accelerator kAccelerators[] = {
     {'Z', platform::ModCtrl, Command::Undo},
     {'Z', platform::ModAlt, Command::AltUndo},
 };
-
-// The longest the loop waits for input in one go, so that the connections and a quit
-// request are looked at often even when the window stays quiet.
-constexpr uint32_t kMaxWaitMs = 10;
 
 int RoundUp4(int v) { return (v + 3) & ~3; }
 
@@ -107,17 +113,16 @@ bool MainLoop::Pass() {
     PaceStep step = Pace(base_, now, CApp::framePeriod, Config::FrameSkipping);
     for (int i = 0; i < step.ticks; ++i) ticker_.Tick(i == 0 && step.firstSkipsDrawing);
     // After the packets and the movement of this pass, so the snapshot shows what they did.
-    if (worldDumpRequested.exchange(false)) hooks_.DumpWorld();
+    if (worldDumpRequested.exchange(false)) hooks_.DumpWorld(ticker_.Count());
 
-    // Wait for the next deadline or for input instead of spinning: the same schedule, and an
-    // idle client does not burn a core.
-    uint32_t wait = std::min(UntilNextTick(base_, clock.TickCount(), CApp::framePeriod), kMaxWaitMs);
-    if (wait > 0) {
-        if (connected && socketWait) {
-            socketWait(wait);
-        } else if (window_.WaitEvent(event, wait)) {
-            window_.Post(event);  // handled in order by the next pass
-        }
+    // Sleep until the next tick or until input comes (a window event, a post, a signal, a
+    // socket), instead of spinning: the same schedule, and an idle client does not burn a
+    // core. The wait takes no event; the next pass drains them in order.
+    uint32_t wait = UntilNextTick(base_, clock.TickCount(), CApp::framePeriod);
+    if (wait > 0 && !quitRequested && !screenshotRequested && !worldDumpRequested) {
+        sources_.clear();
+        if (connected && waitSources) waitSources(sources_);
+        window_.WaitForInput(wait, sources_.data(), sources_.size());
     }
     return true;
 }

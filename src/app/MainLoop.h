@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "app/AppHooks.h"
 #include "app/Tick.h"
@@ -56,16 +57,21 @@ public:
     platform::WindowSize SizeRules(int width, int height);
 
     // Polled on each pass: the connections' receive, dispatch and send. Returns true when
-    // any connection is open, so the loop waits in the socket poll too.
+    // any connection is open.
     std::function<bool()> socketPass;
-    // Waits up to the given milliseconds for socket input; used while connections are open.
-    std::function<void(uint32_t)> socketWait;
+    // The sockets whose input (or room to send) ends the wait between ticks.
+    std::function<void(std::vector<platform::WaitSource>&)> waitSources;
 
     // Set from signal handlers: quit, take a screenshot, or write the world snapshot, at the
     // next pass.
     static std::atomic<bool> quitRequested;
     static std::atomic<bool> screenshotRequested;
     static std::atomic<bool> worldDumpRequested;
+    // Marks a quit request and ends the loop's wait; safe in a signal handler.
+    static void RequestQuit();
+    // The window whose wait a signal ends (set by the process entry).
+    static std::atomic<platform::Window*> wakeTarget;
+    static void WakeFromSignal();
 
     Ticker& ticker() { return ticker_; }
     bool quitting() const { return quitting_; }
@@ -91,4 +97,5 @@ private:
     bool tabHeld_ = false;
     bool active_ = true;
     platform::WindowSize windowedSize_{};
+    std::vector<platform::WaitSource> sources_;
 };

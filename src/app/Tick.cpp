@@ -14,6 +14,7 @@ void Ticker::Tick(bool skipDrawing) {
     auto& clock = platform::GetClock();
     uint32_t now = clock.TickCount();
     int64_t calendar = clock.CalendarTime();
+    ++count_;
 
     if (now - lastUi_ >= kUiStepMs) {
         lastUi_ = now;

@@ -38,6 +38,8 @@ public:
     // Starts every step's timestamp at now, so the first steps run one interval later.
     void Reset(uint32_t now);
     void Tick(bool skipDrawing);
+    // Ticks run since the start.
+    uint64_t Count() const { return count_; }
 
     // Counted down once per world step; drawing goes on meanwhile.
     int redrawHoldOff = 0;
@@ -45,4 +47,5 @@ public:
 private:
     TickHooks& hooks_;
     uint32_t lastUi_ = 0, lastWorld_ = 0, lastClock_ = 0;
+    uint64_t count_ = 0;
 };

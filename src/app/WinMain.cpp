@@ -10,7 +10,10 @@
 
 #include "app/AppHooks.h"
 #include "app/ClientHooks.h"
+#include "app/ClientVersion.h"
+#include "app/CursorTimer.h"
 #include "app/MainLoop.h"
+#include "app/StaffEditReactions.h"
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
 #include "app/WorldView.h"
@@ -30,14 +33,15 @@
 namespace {
 
 constexpr const char* kWindowTitle = "Velmar Online";
-constexpr uint32_t kCursorTimerMs = 25;
-
-// Read by the timer thread, written by the main thread.
-std::atomic<platform::TimerId> cursorTimer{0};
-
-void RequestQuit(int) { MainLoop::quitRequested = true; }
-void RequestScreenshot(int) { MainLoop::screenshotRequested = true; }
-void RequestWorldDump(int) { MainLoop::worldDumpRequested = true; }
+void RequestQuit(int) { MainLoop::RequestQuit(); }
+void RequestScreenshot(int) {
+    MainLoop::screenshotRequested = true;
+    MainLoop::WakeFromSignal();
+}
+void RequestWorldDump(int) {
+    MainLoop::worldDumpRequested = true;
+    MainLoop::WakeFromSignal();
+}
 
 std::string WindowTitle() {
     if (!Config::AcctID.empty() && !Config::AcctLastName.empty())
@@ -54,40 +58,18 @@ void ApplyScreenSizeRules(platform::WindowSize screen) {
     if (screen.width == 800 && screen.height == 600 && w == 800 && h == 600) Config::AllowWindowResize = false;
 }
 
-void StartCursorTimer(platform::Window& window, AppHooks& hooks) {
-    if (!Config::MouseThread) return;
-    cursorTimer = platform::GetTimers().StartPeriodic(kCursorTimerMs, [&window, &hooks](platform::TimerId id) {
-        {
-            std::lock_guard<std::mutex> guard(CApp::lock);
-            if (CApp::cursorTimerBusy) return;  // a nested call returns at once
-            CApp::cursorTimerBusy = true;
-        }
-        if (id == cursorTimer) {
-            auto p = window.GetCursorPosition();
-            hooks.CursorTimer(p.x, p.y);
-        }
-        std::lock_guard<std::mutex> guard(CApp::lock);
-        CApp::cursorTimerBusy = false;
-    });
-}
-
-void KillCursorTimer() {
-    // Kill waits for a running callback, and the callback may take the display lock to draw
-    // the cursor: so no lock is held here.
-    platform::TimerId id = cursorTimer.exchange(0);
-    if (id) platform::GetTimers().Kill(id);
-}
-
 }  // namespace
 
 int ZnMain() {
+    platform::Window& window = platform::GetWindow();
+    MainLoop::wakeTarget = &window;
     std::signal(SIGTERM, RequestQuit);
     std::signal(SIGINT, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
     std::signal(SIGUSR1, RequestScreenshot);
     std::signal(SIGUSR2, RequestWorldDump);
 
     StopStack stops;
-    platform::Window& window = platform::GetWindow();
     bool video = platform::StartVideo(false);
     if (video) Startup::SetDesktopBitsPerPixel(window.GetDesktopBitsPerPixel());
 
@@ -98,6 +80,8 @@ int ZnMain() {
         return outcome.exitCode;
     }
     stops.Push("cursor timer", [] { KillCursorTimer(); });
+    const std::string version = ClientVersion::Current();
+    ZNReport::message("WinMain: client version %s (build %s).\n", version.c_str(), ClientVersion::Build());
 
     ApplyScreenSizeRules(window.GetScreenSize());
     Startup::OpenDataFiles();
@@ -120,6 +104,7 @@ int ZnMain() {
     auto client = window.GetClientSize();
     ClientWorldHooks worldHooks;
     SetWorldHooks(&worldHooks);
+    StaffEditReactions::Register();
     ClientHooks hooks(window);
     hooks.LayoutGameArea(client.width, client.height);
     MainLoop loop(window, hooks);
@@ -137,7 +122,8 @@ int ZnMain() {
     hooks.CreateMessengerSocket();
     hooks.CreateMainSocket();
     loop.socketPass = [&hooks] { return hooks.SocketPass(); };
-    loop.socketWait = [&hooks](uint32_t ms) { hooks.SocketWait(ms); };
+    loop.waitSources = [&hooks](std::vector<platform::WaitSource>& out) { hooks.WaitSources(out); };
+    hooks.clientVersion = version;
     hooks.StartLogin();
 
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
@@ -150,7 +136,9 @@ int ZnMain() {
     hooks.ReleaseNetwork();
     window.Destroy();
     stops.RunAll();
+    StaffEditReactions::Unregister();
     SetWorldHooks(nullptr);
+    MainLoop::wakeTarget = nullptr;
     platform::StopVideo();
     return code;
 }

@@ -54,7 +54,7 @@ void AppendObject(std::string& out, const CDynamicObj& d) {
 
 }  // namespace
 
-std::string Format(int* objects) {
+std::string Format(int* objects, uint64_t ticks) {
     std::vector<const CDynamicObj*> list;
     const CPlayerMobile* player = EnteredPlayer();
     int guard = 0;
@@ -84,16 +84,16 @@ std::string Format(int* objects) {
     } else {
         out += "player=none\n";
     }
-    Append(out, "light=%d\nseason=%d\nobjects=%zu\n", CObjectManager::globalLight, CObjectManager::season,
-           list.size());
+    Append(out, "light=%d\nseason=%d\nticks=%llu\nobjects=%zu\n", CObjectManager::globalLight,
+           CObjectManager::season, static_cast<unsigned long long>(ticks), list.size());
     for (const CDynamicObj* d : list) AppendObject(out, *d);
     if (objects) *objects = int(list.size());
     return out;
 }
 
-int Write(const std::string& path) {
+int Write(const std::string& path, uint64_t ticks) {
     int objects = 0;
-    std::string text = Format(&objects);
+    std::string text = Format(&objects, ticks);
     return platform::WriteFileAtomically(path, text, false) == platform::FileResult::Ok ? objects : -1;
 }
 

@@ -1,16 +1,18 @@
 // A plain-text snapshot of the world objects the client holds, for tests and shard
-// operators: header lines (the player's status, light, season, the object count), then one
+// operators: header lines (the player's status, light, season, the main loop's tick count,
+// the object count), then one
 // line per server object sorted by serial. Land and statics are not part of it.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace WorldDump {
 
 // The snapshot text; `objects` receives the number of object lines.
-std::string Format(int* objects = nullptr);
+std::string Format(int* objects = nullptr, uint64_t ticks = 0);
 // Replaces the file at `path` with the snapshot (a temporary beside it renamed over it, so
 // a reader never sees half a file). The number of object lines, or -1 when it cannot be
 // written.
-int Write(const std::string& path);
+int Write(const std::string& path, uint64_t ticks = 0);
 
 }  // namespace WorldDump

@@ -3,6 +3,7 @@
 // screen.
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/FramePresenter.h"
@@ -14,6 +15,23 @@ namespace {
 
 Uint32 SdlFormat(PixelFormat format) {
     return format == PixelFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+}
+
+// Whether the renderer draws through OpenGL on a software rasteriser. The OpenGL renderers
+// leave their context current, so the implementation's name can be asked for.
+bool SoftwareRasterised(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, software)) return true;
+    return false;
 }
 
 class SdlFramePresenter final : public FramePresenter {
@@ -91,6 +109,16 @@ private:
         }
         Uint32 flags = vsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
         video.renderer = SDL_CreateRenderer(video.window, -1, flags | SDL_RENDERER_ACCELERATED);
+        if (video.renderer && SoftwareRasterised(video.renderer)) {
+            // OpenGL drawn by the processor (a virtual display, no graphics driver) costs
+            // several times what SDL's own renderer costs writing straight to the window's
+            // framebuffer; for a frame copied 1:1 there is nothing to gain from it.
+            Report(ReportLevel::Message, "SdlFramePresenter::Configure: OpenGL is drawn in software; using the "
+                                         "software renderer.\n");
+            SDL_DestroyRenderer(video.renderer);
+            video.renderer = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         if (!video.renderer) video.renderer = SDL_CreateRenderer(video.window, -1, flags | SDL_RENDERER_SOFTWARE);
         if (!video.renderer) {
             Report(ReportLevel::Error, "SdlFramePresenter::Configure: no renderer: %s\n", SDL_GetError());

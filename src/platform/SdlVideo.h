@@ -27,6 +27,13 @@ SDL_Rect FrameDestination(int frameW, int frameH, int outW, int outH, bool fullS
 // frame in full screen).
 void WindowToFrame(int& x, int& y);
 
+// The display connection's descriptor of the driver in use, for poll(): kNoDisplayConnection
+// when the driver has none to watch (dummy), kUnknownDisplayConnection when it cannot be
+// watched (the caller then looks at the display often instead).
+constexpr int kNoDisplayConnection = -1;
+constexpr int kUnknownDisplayConnection = -2;
+int SdlDisplayConnection(SDL_Window* window);
+
 // Frees the presenter's renderer and texture; the window calls it before it goes away.
 void ReleaseSdlPresenter();
 

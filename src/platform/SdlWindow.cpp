@@ -1,9 +1,14 @@
 // The SDL backend of the main window and its event queue.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/PlatformReport.h"
 #include "platform/SdlKeys.h"
@@ -83,8 +88,19 @@ std::u16string FromCrLf(const std::u16string& text) {
     return out;
 }
 
+// How long the wait sleeps at most when the display's connection cannot be watched.
+constexpr uint32_t kUnwatchedDisplayMs = 10;
+
 class SdlWindow final : public Window {
 public:
+    SdlWindow() {
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            wakeRead_ = fds[0];
+            wakeWrite_ = fds[1];
+        }
+    }
+
     bool Create(const std::string& title, int clientWidth, int clientHeight, bool resizable) override {
         SdlVideo& video = Video();
         if (video.window) return true;
@@ -100,6 +116,7 @@ public:
             return false;
         }
         video.fullScreen = false;
+        display_ = SdlDisplayConnection(video.window);
         SDL_StartTextInput();
         return true;
     }
@@ -110,6 +127,7 @@ public:
         ReleaseSdlPresenter();
         SDL_DestroyWindow(video.window);
         video.window = nullptr;
+        display_ = kUnknownDisplayConnection;
         video.fullScreen = false;
     }
 
@@ -263,26 +281,68 @@ public:
     bool PollEvent(WindowEvent& event) override {
         if (TakePending(event)) return true;
         if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+        // SDL_PollEvent ends at the end-of-cycle marker that its own pump appends, so an
+        // event queued behind the marker (a post from the previous pass) would only come out
+        // on a later call, and a caller that waits in between would wait on it for good.
+        // SDL_PeepEvents reads past the marker.
         SDL_Event sdl;
-        while (SDL_PollEvent(&sdl)) {
+        bool pumped = false;
+        for (;;) {
+            if (SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
+                if (pumped) return false;
+                SDL_PumpEvents();
+                pumped = true;
+                continue;
+            }
             Translate(sdl);
             if (TakePending(event)) return true;
         }
-        return false;
     }
 
     bool WaitEvent(WindowEvent& event, uint32_t timeoutMs) override {
-        if (PollEvent(event)) return true;
-        if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
-        Uint32 start = SDL_GetTicks();
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            Uint32 spent = SDL_GetTicks() - start;
-            if (spent >= timeoutMs) return false;
-            SDL_Event sdl;
-            if (!SDL_WaitEventTimeout(&sdl, int(timeoutMs - spent))) return TakePending(event);
-            Translate(sdl);
-            if (TakePending(event)) return true;
+            if (PollEvent(event)) return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) return false;
+            WaitForInput(uint32_t(left), nullptr, 0);
         }
+    }
+
+    void WaitForInput(uint32_t timeoutMs, const WaitSource* sources, size_t count) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!pending_.empty()) return;
+        }
+        const bool events = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+        if (events) {
+            // The pump also hands buffered requests to the display, so that nothing the
+            // display would answer is left unsent while this thread sleeps.
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+        }
+        pollFds_.clear();
+        if (wakeRead_ >= 0) pollFds_.push_back({wakeRead_, POLLIN, 0});
+        int timeout = int(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF));
+        if (events) {
+            if (display_ == kUnknownDisplayConnection && !Video().window) display_ = SdlDisplayConnection(nullptr);
+            if (display_ >= 0) pollFds_.push_back({display_, POLLIN, 0});
+            // A display that cannot be watched is looked at often instead.
+            else if (display_ == kUnknownDisplayConnection) timeout = std::min(timeout, int(kUnwatchedDisplayMs));
+        }
+        for (size_t i = 0; sources && i < count; ++i)
+            if (sources[i].fd >= 0)
+                pollFds_.push_back({sources[i].fd, short(POLLIN | (sources[i].write ? POLLOUT : 0)), 0});
+        if (timeout > 0) ::poll(pollFds_.data(), nfds_t(pollFds_.size()), timeout);
+        DrainWake();
+    }
+
+    void Wake() override {
+        // Only write(2): this runs in signal handlers too. A full pipe already wakes.
+        if (wakeWrite_ < 0) return;
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &byte, 1);
     }
 
     void Post(const WindowEvent& event) override {
@@ -295,12 +355,18 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 posted_.push_back(event);
             }
-            if (SDL_PushEvent(&sdl) == 1) return;
+            if (SDL_PushEvent(&sdl) == 1) {
+                Wake();
+                return;
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             posted_.pop_back();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        pending_.push_back(event);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(event);
+        }
+        Wake();
     }
 
     void DiscardPendingChars() override {
@@ -319,6 +385,13 @@ private:
     static Uint32 UserEventType() {
         static Uint32 type = SDL_RegisterEvents(1);
         return type;
+    }
+
+    void DrainWake() {
+        if (wakeRead_ < 0) return;
+        char buffer[64];
+        while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
+        }
     }
 
     int DisplayIndex() {
@@ -454,6 +527,11 @@ private:
     std::mutex mutex_;
     std::deque<WindowEvent> pending_;  // translated events ready to hand out
     std::deque<WindowEvent> posted_;   // posted events whose wake-up is still in SDL's queue
+    // A pipe that Wake writes to and the wait polls, so that a post from another thread or
+    // a signal ends the wait at once.
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    int display_ = kUnknownDisplayConnection;
+    std::vector<pollfd> pollFds_;
 };
 
 }  // namespace

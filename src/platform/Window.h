@@ -3,6 +3,7 @@
 // queue that the main loop drains (keys, typed characters, mouse, focus, size, close, paint,
 // lost render target, posted commands, quit, end of a song).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -63,6 +64,13 @@ struct WindowEvent {
 struct WindowSize {
     int width = 0, height = 0;
 };
+
+// A descriptor whose readiness also ends the main loop's wait: a socket that may be read
+// (and, while it has bytes to send, written).
+struct WaitSource {
+    int fd = -1;
+    bool write = false;
+};
 struct WindowPoint {
     int x = 0, y = 0;
 };
@@ -120,7 +128,19 @@ public:
     virtual bool PollEvent(WindowEvent& event) = 0;
     // Waits at most `timeoutMs` for an event; false when none came.
     virtual bool WaitEvent(WindowEvent& event, uint32_t timeoutMs) = 0;
-    // Appends an event to the queue. Safe from any thread.
+    // Sleeps until an event may be waiting (input, a posted event, a Wake), one of the
+    // sources is ready, or `timeoutMs` has passed. It takes no event: the caller polls
+    // afterwards. This backend-neutral form waits for an event alone and puts it back.
+    virtual void WaitForInput(uint32_t timeoutMs, const WaitSource* sources, size_t count) {
+        (void)sources;
+        (void)count;
+        WindowEvent event;
+        if (WaitEvent(event, timeoutMs)) Post(event);
+    }
+    // Ends a WaitForInput in progress (or the next one) at once. Safe from any thread and
+    // from a signal handler.
+    virtual void Wake() {}
+    // Appends an event to the queue and wakes the wait. Safe from any thread.
     virtual void Post(const WindowEvent& event) = 0;
     // Drops the typed characters already queued (a key handled with Alt must not type).
     virtual void DiscardPendingChars() = 0;

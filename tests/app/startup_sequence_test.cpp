@@ -80,16 +80,28 @@ TEST(StartupSequence, RefusesASecondInstanceThePatcherAndFewColours) {
     Startup::SetDesktopBitsPerPixel(32);
 }
 
-TEST(StartupSequence, MissingInstallSettingLeavesTheApplicationUnstarted) {
+// Without "ExePath" the file manager cannot lay out its paths: the start-up ends with the
+// installation message as a fatal report and the failing exit code.
+TEST(StartupSequence, MissingInstallSettingEndsTheStartUpWithAFatalReport) {
+    // The dying child's report lines go to its standard error, where the death test reads them.
+    class StderrDialogs final : public platform::Dialogs {
+    public:
+        void MessageBox(const std::string&, const std::string&, platform::BoxIcon) override {}
+        void DebugOutput(const std::string& text) override { std::fputs(text.c_str(), stderr); }
+    };
     TempInstall install;
     install.settings.values.clear();
     EXPECT_EXIT(
         {
-            // Without "ExePath" the file manager cannot lay out its paths: a fatal report.
+            StderrDialogs dialogs;
+            platform::Services services = install.services;
+            services.dialogs = &dialogs;
+            platform::ScopedServices scoped(services);
             StopStack stops;
             Startup::StartManagers(stops);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "ZNReport::fatal: Velmar Online does not appear to be installed correctly");
+    EXPECT_FALSE(CApp::started);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/WorldSnapshot.h"
 #include "support/ZnProcess.h"
 
 namespace {
@@ -39,9 +40,13 @@ size_t Find(const std::string& text, const std::string& what) {
 }
 
 TEST_F(ZnProcessTest, RunsItsLoopAndQuitsCleanlyInReverseOrder) {
-    ZnProcess zn(folder_, "first");
+    const std::string dump = folder_ + "/world.snapshot";
+    ZnProcess zn(folder_, "first", {{"ZN_WORLD_DUMP", dump}});
     ASSERT_TRUE(zn.WaitForOutput("WinMain: just before main program loop.")) << zn.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few ticks
+    // The loop runs its ticks: the snapshot's tick count reaches a few.
+    zntest::WorldSnapshot s;
+    ASSERT_TRUE(zntest::PollWorldSnapshot(zn, dump, s, [](const zntest::WorldSnapshot& w) { return w.header["ticks"] >= 3; }))
+        << s.text << zn.Output();
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
     std::string out = zn.Output();

@@ -9,6 +9,7 @@
 
 #include "support/ShardProcess.h"
 #include "support/Png.h"
+#include "support/WorldSnapshot.h"
 #include "support/ZnProcess.h"
 
 namespace {
@@ -17,16 +18,55 @@ using zntest::ShardProcess;
 
 using zntest::ZnProcess;
 
+// The account of these tests and its password, remembered by the client in the legacy
+// rotated form it reads (every character moved 7 places along the printable range).
+constexpr const char* kPassword = "peachkin";
+constexpr const char* kRememberedAccount = "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=wlhjorpu\r\n";
+
+// The share of pure black pixels and the number of colours of a screenshot.
+struct FrameLook {
+    size_t black = 0, pixels = 0, colours = 0;
+    int width = 0, height = 0;
+    bool Drawn() const { return pixels > 0 && black < pixels / 100 && colours > 16; }
+};
+
+bool LookAt(const std::string& path, FrameLook& look) {
+    std::vector<uint32_t> argb;
+    if (!zntest::LoadPng(path, argb, look.width, look.height)) return false;
+    std::set<uint32_t> colours;
+    look.black = 0;
+    for (uint32_t p : argb) {
+        if ((p & 0xFFFFFF) == 0) ++look.black;
+        colours.insert(p & 0xFFFFFF);
+    }
+    look.pixels = argb.size();
+    look.colours = colours.size();
+    return true;
+}
+
+// Takes screenshots until one shows a drawn world (at most ms); the last one is described
+// in `look`.
+bool WaitForDrawnFrame(ZnProcess& zn, const std::string& folder, FrameLook& look, int ms = 10000) {
+    const std::string saved = "ClientHooks::Screenshot: saved";
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        size_t shots = zn.Count(saved);
+        if (!zn.Roundtrip(SIGUSR1, saved)) return false;
+        const std::string path = folder + "/log/ZNShot" + std::to_string(shots) + ".png";
+        if (LookAt(path, look) && look.Drawn()) return true;
+    }
+    return false;
+}
+
 TEST(ZnAutoLoginTest, TheClientEntersTheWorldAndQuitsCleanly) {
     char pattern[] = "/tmp/zn-autologin-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
-    ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
+    ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", kPassword));
     {
         ShardProcess shard(folder, {});
         ASSERT_NE(shard.loginPort, 0);
-        // The remembered password in the legacy rotated form the client reads ("demo").
-        ASSERT_TRUE(zntest::MakeDataSet(folder + "/data", "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n"));
+        ASSERT_TRUE(zntest::MakeDataSet(folder + "/data", kRememberedAccount));
         std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
 
         ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}});
@@ -34,31 +74,22 @@ TEST(ZnAutoLoginTest, TheClientEntersTheWorldAndQuitsCleanly) {
             << zn.Output() << shard.Log();
         EXPECT_TRUE(shard.WaitForLog("'demo' enters the world with 'Demo'"));
 
-        // A few frames later the world is on the screen: grass land and more around the
-        // player, nothing left black.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        zn.Signal(SIGUSR1);
-        ASSERT_TRUE(zn.WaitForOutput("ClientHooks::Screenshot: saved")) << zn.Output();
-        std::vector<uint32_t> argb;
-        int width = 0, height = 0;
-        ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", argb, width, height));
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 480);
-        size_t black = 0;
-        std::set<uint32_t> colours;
-        for (uint32_t p : argb) {
-            if ((p & 0xFFFFFF) == 0) ++black;
-            colours.insert(p & 0xFFFFFF);
-        }
-        EXPECT_LT(black, argb.size() / 100) << "the frame is not drawn";
-        EXPECT_GT(colours.size(), 16u);
+        // Soon the world is on the screen: grass land and more around the player, nothing
+        // left black.
+        FrameLook look;
+        EXPECT_TRUE(WaitForDrawnFrame(zn, folder, look))
+            << "the frame is not drawn: " << look.black << " of " << look.pixels << " pixels black, " << look.colours
+            << " colours\n" << zn.Output();
+        EXPECT_EQ(look.width, 640);
+        EXPECT_EQ(look.height, 480);
 
         zn.Signal(SIGTERM);
         EXPECT_EQ(zn.Wait(), 0) << zn.Output();
         EXPECT_TRUE(shard.WaitForLog("conn 1: dropped")) << shard.Log().substr(shard.Log().size() > 600 ? shard.Log().size() - 600 : 0);
         const std::string out = zn.Output();
         EXPECT_NE(out.find("WinMain: main program loop ended with code 0."), std::string::npos);
-        EXPECT_EQ(out.find("wonder"), std::string::npos);
+        // The password never reaches the output.
+        EXPECT_EQ(out.find(kPassword), std::string::npos);
     }
     std::filesystem::remove_all(folder);
 }
@@ -75,17 +106,25 @@ TEST(ZnAutoLoginTest, DamagedDataNeverCrashesTheClient) {
         char pattern[] = "/tmp/zn-damaged-XXXXXX";
         const std::string folder = mkdtemp(pattern);
         for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
-        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
+        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", kPassword));
         {
             ShardProcess shard(folder, {});
             ASSERT_NE(shard.loginPort, 0);
-            ASSERT_TRUE(zntest::MakeDataSet(folder + "/data",
-                                            "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n", c.damage));
+            ASSERT_TRUE(zntest::MakeDataSet(folder + "/data", kRememberedAccount, c.damage));
             std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-            ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}});
+            const std::string dump = folder + "/world.snapshot";
+            ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_WORLD_DUMP", dump}});
             if (c.entersWorld) {
                 EXPECT_TRUE(zn.WaitForOutput("CLoginSession::LoginComplete: entered the world")) << c.damage;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames drawn
+                // Frames are drawn from the damaged data: a few world steps (each 76 ms, two
+                // ticks or more) run after the entry.
+                zntest::WorldSnapshot s;
+                ASSERT_TRUE(zntest::PollWorldSnapshot(zn, dump, s, [](const zntest::WorldSnapshot&) { return true; }))
+                    << c.damage;
+                const long long entered = s.header["ticks"];
+                EXPECT_TRUE(zntest::PollWorldSnapshot(
+                    zn, dump, s, [&](const zntest::WorldSnapshot& w) { return w.header["ticks"] >= entered + 6; }))
+                    << c.damage << "\n" << s.text;
                 zn.Signal(SIGTERM);
                 EXPECT_EQ(zn.Wait(), 0) << c.damage << "\n" << zn.Output().substr(zn.Output().size() > 2000 ? zn.Output().size() - 2000 : 0);
             } else {

@@ -42,9 +42,12 @@ public:
     // Runs zn with the data folder `folder`/data; `name` names its output file.
     ZnProcess(const std::string& folder, const std::string& name, const std::map<std::string, std::string>& env = {})
         : log_(folder + "/" + name + ".out") {
+        // Emptied before the child exists, so that a wait for a line never reads what an
+        // earlier run under the same name left there.
+        close(open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         pid_ = fork();
         if (pid_ == 0) {
-            int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int fd = open(log_.c_str(), O_WRONLY | O_APPEND);
             dup2(fd, 1);
             dup2(fd, 2);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -70,25 +73,44 @@ public:
     ZnProcess& operator=(const ZnProcess&) = delete;
 
     std::string Output() const { return ReadWhole(log_); }
-    bool WaitForOutput(const std::string& text, int ms = 10000) const {
-        for (int waited = 0; waited < ms; waited += 10) {
-            if (Output().find(text) != std::string::npos) return true;
+    // How many times the text appears in the output so far.
+    size_t Count(const std::string& text) const {
+        const std::string out = Output();
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
+        return n;
+    }
+    // Waits until the text has appeared at least `times` times (at most ms).
+    bool WaitForOutput(const std::string& text, int ms = 10000, size_t times = 1) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (Count(text) >= times) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
     }
-    // The exit code, or -1 when the process did not end in time.
+    // Sends a signal that the client answers with a report line and waits for that line to
+    // appear once more than before: proof that the main loop has made a pass since.
+    bool Roundtrip(int sig, const std::string& answer, int ms = 10000) {
+        size_t before = Count(answer);
+        Signal(sig);
+        return WaitForOutput(answer, ms, before + 1);
+    }
+    // The exit code (128 + the signal when a signal ended it), or -1 when the process did
+    // not end in time.
     int Wait(int ms = 10000) {
-        for (int waited = 0; waited < ms; waited += 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (std::chrono::steady_clock::now() >= end) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return -1;
     }
+    pid_t Pid() const { return pid_; }
     void Signal(int sig) { kill(pid_, sig); }
 
 private:

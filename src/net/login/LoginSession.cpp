@@ -179,6 +179,7 @@ bool CLoginSession::ChooseServer(bool useBackup, uint32_t& address, uint16_t& po
 
 bool CLoginSession::StartLoginConnection() {
     ConnectionList::connectionExpected = true;
+    connectionLostOpen_ = false;
     CClientSock* old = ConnectionList::mainSocket;
     if (old && old->IsConnected()) return true;
 
@@ -214,9 +215,12 @@ void CLoginSession::SendAccountLoginNow() {
 }
 
 void CLoginSession::ShowConnectionLost() {
+    // A lost socket reports again on every pass; the window opens once and stays.
+    if (connectionLostOpen_) return;
+    connectionLostOpen_ = true;
     windows_.CloseStatus();
     ZNReport::message("CLoginSession::ShowConnectionLost: Connection lost\n");
-    windows_.ShowMessage(LoginWindowKind::None, "Connection lost", {});
+    windows_.ShowMessage(LoginWindowKind::None, "Connection lost", [this] { connectionLostOpen_ = false; });
 }
 
 // ---- Shard list ----

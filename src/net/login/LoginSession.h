@@ -119,6 +119,8 @@ public:
     bool LoginServerChosen() override { return loginServerChosen_; }
 
 private:
+    bool connectionLostOpen_ = false;  // the "Connection lost" window is up and unanswered
+
     // Handlers (Handle.cpp of each half).
     static void onPacket(void* self, CClientSock& from, CPacketReader& packet);
     void handle(CClientSock& from, CPacketReader& packet);
