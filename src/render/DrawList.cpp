@@ -170,7 +170,7 @@ MobileAnimInput AnimInputOf(const CMobile& m, int body) {
     in.direction = m.Direction();
     in.frameCounter = m.frameCounter;
     in.serverAction = m.action;
-    in.serverFrame = m.frameCounter;
+    in.serverFrame = m.ActionFrame();
     in.moving = !m.standing;
     in.running = m.running != 0;
     in.warMode = m.warMode != 0;
@@ -179,6 +179,14 @@ MobileAnimInput AnimInputOf(const CMobile& m, int body) {
     in.layer1Anim = ItemAnim(m.equipment[1]);
     in.layer2Anim = ItemAnim(m.equipment[2]);
     in.layer2Flags = m.equipment[2] ? TileData::ItemFlags(m.equipment[2]->graphic) : 0;
+    return in;
+}
+
+// The mount walks as its rider does but plays none of the rider's actions.
+MobileAnimInput MountInputOf(const CMobile& m, const CDynamicObj& mount) {
+    MobileAnimInput in = AnimInputOf(m, MountBody(mount.graphic));
+    in.mounted = false;
+    in.serverAction = -1;
     return in;
 }
 
@@ -220,10 +228,7 @@ void ForEachMobileFrame(const CMobile& m, Fn&& fn) {
     const uint16_t hue = MobileHue(m, &whole);
     const int body = m.Body();
     if (const CDynamicObj* mount = m.equipment[CMobile::kLayerMount]) {
-        MobileAnimInput in = AnimInputOf(m, MountBody(mount->graphic));
-        in.mounted = false;
-        in.serverAction = -1;
-        MobileAnimChoice c = ChooseMobileAnimation(in);
+        MobileAnimChoice c = ChooseMobileAnimation(MountInputOf(m, *mount));
         AnimFrame f;
         if (GetAnimFrame(GetAnimRecord(c.record), c.frame, f)) fn(f, c.mirrored, hue, Part::Mount);
     }
@@ -317,6 +322,17 @@ public:
         });
         if (any) *relative = {u.left, u.top, u.right, u.bottom};
         return any;
+    }
+    uint64_t AnimFrameKey(const CMobile& m) override {
+        // The body's choice decides the worn layers' frames too; the mount chooses apart.
+        const MobileAnimChoice body = ChooseMobileAnimation(AnimInputOf(m, m.Body()));
+        uint64_t key = uint64_t(uint32_t(body.record)) << 32 | uint64_t(uint32_t(body.frame) & 0x7FFFFFFF) << 1 |
+                       uint64_t(body.mirrored);
+        if (const CDynamicObj* mount = m.equipment[CMobile::kLayerMount]) {
+            const MobileAnimChoice c = ChooseMobileAnimation(MountInputOf(m, *mount));
+            key = key * 1000003u ^ (uint64_t(uint32_t(c.record)) << 20 ^ uint64_t(uint32_t(c.frame)));
+        }
+        return key;
     }
     void Camera(int* x, int* y) override {
         *x = V().camX;

@@ -392,7 +392,8 @@ void CObjectManager::UpdateMovement() {
         }
         o = dynamicList.Next(o);
     }
-    // 3. Other mobiles walk their queued moves; dying mobiles go when their time is up.
+    // 3. Other mobiles walk their queued moves and every mobile's animation advances; dying
+    //    mobiles go when their time is up.
     std::vector<CMobile*> dead;
     const uint32_t now = Now();
     for (CObj* o = mobileList.head; o; o = mobileList.Next(o)) {
@@ -403,12 +404,13 @@ void CObjectManager::UpdateMovement() {
                 "valid. the program may crash!\n");
             return;
         }
-        if (m == player) continue;
         if (m->dying > 0) {
             if (--m->dying == 0) dead.push_back(m);
             continue;
         }
-        StepOtherMobile(m, now);
+        // The player's steps belong to the movement code; its frames count on here too.
+        if (m != player) StepOtherMobile(m, now);
+        m->UpdateAnimation();
     }
     for (CMobile* m : dead) {
         uint32_t serial = m->serial;

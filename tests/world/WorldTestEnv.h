@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +97,10 @@ struct RecordingHost : DrawHost {
         *relative = frame;
         return true;
     }
+    uint64_t AnimFrameKey(const CMobile& m) override { return frameKey ? frameKey(m) : 0; }
     bool hasFrame = false;
     ScreenRect frame;
+    std::function<uint64_t(const CMobile&)> frameKey;  // null: the frames never change
 };
 
 struct RecordingHooks : WorldHooks {
