@@ -313,8 +313,9 @@ public:
     bool AnimFrameBounds(const CMobile& mobile, ScreenRect* relative) override {
         bool any = false;
         Rect u;
-        ForEachMobileFrame(mobile, [&](const AnimFrame& f, bool mirrored, uint16_t, Part) {
-            Rect b = ::AnimFrameBounds(f, mirrored, 0, 0);
+        // The mount and the body draw their shadows too; worn layers do not.
+        ForEachMobileFrame(mobile, [&](const AnimFrame& f, bool mirrored, uint16_t, Part part) {
+            Rect b = AnimDrawnBounds(f, mirrored, part != Part::Layer, 0, 0);
             if (!any) u = b;
             else u = {std::min(u.left, b.left), std::min(u.top, b.top), std::max(u.right, b.right),
                       std::max(u.bottom, b.bottom)};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 
 #include "RenderFixtures.h"
 #include "core/Config.h"
@@ -104,6 +105,27 @@ protected:
         };
         std::vector<std::pair<int, std::vector<uint8_t>>> anims = {
             {kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}, {kPersonRecord + 2, EncodeAnim(palette, {{body, 7, 0}})}};
+        // The other standing directions, and walking cycles of nine frames of growing size,
+        // some reaching below the foot point: the person's (body 400, group 0) and a wide
+        // creature's (body 1, high layout, groups 0 and 1) whose shadow and cut pieces reach
+        // into the neighbouring cells.
+        for (int stored : {1, 3, 4}) anims.push_back({kPersonRecord + stored, EncodeAnim(palette, {{body, 7, 0}})});
+        auto cycle = [&](int width, int height) {
+            std::vector<AnimFrameSpec> frames;
+            for (int k = 0; k < 9; ++k) {
+                Image img(width + 2 * k, height + 3 * k);
+                for (int y = 0; y < img.height; ++y)
+                    for (int x = 0; x < img.width; ++x)
+                        img.at(x, y) = (x * 3 + y + k) % 5 ? uint16_t(1 + (x * 7 + y * 3 + k) % 250) : 0;
+                frames.push_back({img, img.width / 2, k - 4});
+            }
+            return EncodeAnim(palette, frames);
+        };
+        for (int stored = 0; stored < 5; ++stored) {
+            anims.push_back({35000 + stored, cycle(12, 36)});
+            anims.push_back({110 + stored, cycle(90, 50)});
+            anims.push_back({115 + stored, cycle(90, 50)});
+        }
         // A mount (body 226, low layout, standing) and the rider's mounted standing group.
         anims.push_back({22000 + 26 * 65 + 5 * 2, worn(40)});
         anims.push_back({35000 + 5 * 25, EncodeAnim(palette, {{body, 7, 0}})});
@@ -284,6 +306,60 @@ TEST_F(SceneTest, RemovingAnItemRepaintsOnlyItsRectangleToTheFullPicture) {
         }
 
     crate->SetLocation(kCellX + 1, kCellY, 0);
+}
+
+// Mobiles stepping, turning, stopping, animating and playing actions at random (a fixed seed):
+// after each change the dirty rectangles alone must repaint the full picture, shadows and the
+// pieces of a wide creature included.
+TEST_F(SceneTest, MobileMovesRepaintOnlyTheirRectanglesToTheFullPicture) {
+    auto* creature = new CMobile(0x00000006, 1, 0);
+    creature->lightId = 2;
+    creature->SetLocation(kCellX + 1, kCellY - 1, 0);
+    FullRepaint();
+    static const int kStep[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    std::mt19937 rng(20261216u);
+    auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
+    int mismatches = 0;
+    for (int move = 0; move < 120 && mismatches == 0; ++move) {
+        CMobile* m = pick(2) ? person : creature;
+        const int kind = pick(4);
+        if (kind == 0) {
+            // A step, drawn part of the way from the cell it left.
+            const int d = pick(8);
+            m->RemoveFromDrawList();
+            m->x = int16_t(std::clamp(m->x + kStep[d][0], kCellX - 3, kCellX + 3));
+            m->y = int16_t(std::clamp(m->y + kStep[d][1], kCellY - 3, kCellY + 3));
+            m->lightId = uint8_t(d);
+            m->standing = 0;
+            m->stepFramesLeft = pick(4);
+            m->drawnOffsetX = pick(45) - 22;
+            m->drawnOffsetY = pick(45) - 22;
+            m->AddToDrawList();
+        } else if (kind == 1) {
+            for (int n = pick(3) + 1; n > 0; --n) m->UpdateAnimation();
+        } else if (kind == 2) {
+            m->RemoveFromDrawList();
+            m->lightId = uint8_t(pick(8));
+            m->standing = uint8_t(pick(2));
+            m->stepFramesLeft = 0;
+            m->drawnOffsetX = m->drawnOffsetY = 0;
+            m->AddToDrawList();
+        } else {
+            const int action = pick(2), frames = pick(9) + 1, repeats = pick(2);
+            const bool reverse = pick(2) != 0, repeat = pick(2) != 0;
+            m->StartAction(action, frames, repeats, reverse, repeat, pick(2));
+        }
+        const std::vector<uint16_t> partial = Paint();
+        const std::vector<uint16_t> full = FullRepaint();
+        for (int i = 0, shown = 0; i < kW * kH && shown < 5; ++i)
+            if (partial[size_t(i)] != full[size_t(i)]) {
+                ADD_FAILURE() << "move " << move << " (kind " << kind << "): pixel " << i % kW << "," << i / kW << " "
+                              << partial[size_t(i)] << " vs " << full[size_t(i)];
+                ++shown, ++mismatches;
+            }
+    }
+    creature->RemoveFromWorld();
+    creature->Release();
 }
 
 TEST_F(SceneTest, AnItemWithAHueNumberAbove60000IsNotDrawn) {
