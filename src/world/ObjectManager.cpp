@@ -94,6 +94,9 @@ void StepOtherMobile(CMobile* m, uint32_t now) {
         m->standing = 1;
 }
 
+// The pass at which each animation-data entry last stepped (0: none yet).
+std::vector<uint32_t> animationSteppedAt(AnimData::kEntries, 0);
+
 void EmptyList(ObjList& list) {
     // Members are owned elsewhere; only the list forgets them.
     while (CObj* o = list.head) list.Unlink(o);
@@ -118,6 +121,7 @@ void CObjectManager::startup() {
     deathTable.clear();
     restoreList.clear();
     animationPass = 0;
+    std::fill(animationSteppedAt.begin(), animationSteppedAt.end(), 0u);
 }
 
 void CObjectManager::shutdown() {
@@ -434,11 +438,19 @@ void CObjectManager::UpdateMovement() {
         AnimDataEntry& e = *entry;
         if (e.interval == 0 || e.frameCount == 0) continue;
         if ((animationPass + e.startPhase) % e.interval != 0) continue;
-        e.frameCounter = uint8_t((e.frameCounter + 1) % e.frameCount);
+        // The entry is shared by every object of the graphic: it steps once per pass, and
+        // each object then shows its frame.
+        uint32_t& stepped = animationSteppedAt[o->graphic];
+        if (stepped != animationPass) {
+            stepped = animationPass;
+            e.frameCounter = uint8_t((e.frameCounter + 1) % e.frameCount);
+        }
         int offset = AnimData::FrameOffset(e, e.frameCounter);
         if (offset != o->animOffset) {
             o->animOffset = int8_t(offset);
-            if (o->inDrawTable) DrawMapThingie::Dirty(*o);
+            // Another frame has its own picture size and tile data: the box and the sort
+            // key are computed again.
+            if (o->inDrawTable) o->AddToDrawList();
         }
     }
 }

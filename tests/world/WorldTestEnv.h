@@ -39,7 +39,7 @@ enum Tile : uint16_t {
     kCoins = 0x0EED,       // amount art, stackable
     kTree = 0x0CCA,        // foliage
     kWall = 0x0080,        // impassable, height 20
-    kAnimated = 0x00A0,    // animated (0x00A1, 0x00A2 plain)
+    kAnimated = 0x00A0,    // animated (0x00A1 plain of height 10, 0x00A2 plain)
     kRoof = 0x0091,        // roof
     kInternal = 0x0092,    // internal (never drawn)
 };
@@ -86,10 +86,12 @@ struct RecordingHost : DrawHost {
     std::vector<ScreenRect> dirty;
     int redraws = 0;
     bool ArtSize(uint16_t graphic, int* w, int* h) override {
+        if (artSize) return artSize(graphic, w, h);
         *w = 44;
         *h = 44;
         return true;
     }
+    std::function<bool(uint16_t, int*, int*)> artSize;  // null: every graphic is 44 × 44
     void MarkDirty(const ScreenRect& r) override { dirty.push_back(r); }
     void RedrawAll() override { ++redraws; }
     bool AnimFrameBounds(const CMobile&, ScreenRect* relative) override {
@@ -143,6 +145,7 @@ protected:
         image.item(kTree, TileFlag::Foliage, 20);
         image.item(kWall, TileFlag::Impassable, 20);
         image.item(kAnimated, TileFlag::Animated, 0);
+        image.item(kAnimated + 1, 0, 10);
         image.item(kRoof, TileFlag::Roof, 0);
         image.item(kInternal, TileFlag::Internal, 0);
         SetDrawHost(&host_);
