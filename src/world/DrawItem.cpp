@@ -109,7 +109,11 @@ void CDrawItem::UnlinkFromTable(const char* who) {
 }
 
 bool CDrawItem::IsWithinRange(int range, int px, int py) const {
-    return MapManager::DistanceTo(MapPoint{x, y, z}, px, py) <= range;
+    // Around a centre in the wrapping part, an object beyond the wrap line stands where the
+    // view reads that cell wrapped: it is measured there.
+    int ox = x;
+    if (px < MapManager::wrapWidth() && ox >= MapManager::wrapWidth()) ox -= MapManager::wrapWidth();
+    return MapManager::DistanceTo(MapPoint{ox, y, z}, px, py) <= range;
 }
 
 bool CDrawItem::IsWithinViewRange(int range) const {
