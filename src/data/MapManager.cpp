@@ -105,6 +105,11 @@ struct State {
 State theState;
 inline State& S() { return theState; }
 
+// A view whose centre lies in the wrapping part reads every cell and block around it
+// wrapped, those beyond the wrap line included: the world continues across the line, and
+// what is read keeps its unwrapped place next to the centre.
+bool ViewWraps() { return S().cx < S().geo.wrapWidth; }
+
 MapWorld& World() {
     static MapWorld none;
     return S().world ? *S().world : none;
@@ -126,8 +131,8 @@ int Mod(int v, int m) {
 // in place, anything else lies outside the map.
 bool ReadPlace(int x, int y, int* rx, int* ry) {
     const Geometry& g = S().geo;
-    if (x < g.wrapWidth) {
-        *rx = x >= 0 ? x : Mod(x, g.wrapWidth);
+    if (x < g.wrapWidth || ViewWraps()) {
+        *rx = unsigned(x) < unsigned(g.wrapWidth) ? x : Mod(x, g.wrapWidth);
         *ry = unsigned(y) < unsigned(g.wrapHeight) ? y : Mod(y, g.wrapHeight);
         return true;
     }
@@ -227,9 +232,10 @@ struct Strip {
         // each run is copied block by block down the rows, so that a block is fetched once
         // per run rather than once per cell.
         enum { kWrap, kInPlace, kOutside };
+        const bool wraps = ViewWraps();
         for (int i = 0; i < w;) {
             int x = x0 + i;
-            int how = x < g.wrapWidth ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
+            int how = x < g.wrapWidth || wraps ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
             int rx = how == kWrap ? Mod(x, g.wrapWidth) : x;
             // The run ends at the block's edge, at the wrap line and at the strip's edge.
             int run = 8 - (rx & 7);
@@ -352,12 +358,28 @@ void LoadStatics() {
         else present[by][bx] = true;
     }
     size_t freeSlot = 0;
+    const bool wraps = ViewWraps();
+    // Statics of a block read wrapped are placed where the window holds the block.
+    struct Placing {
+        MapWorld* world;
+        int dx, dy;
+    };
     for (int by = by0; by < by0 + 6; ++by) {
         for (int bx = bx0; bx < bx0 + 6; ++bx) {
-            if (bx < 0 || by < 0 || bx >= columns || by >= bpc || present[by - by0][bx - bx0]) continue;
-            int block = bx * bpc + by;
+            int rbx = wraps ? Mod(bx, s.geo.wrapWidth >> 3) : bx, rby = wraps ? Mod(by, s.geo.wrapHeight >> 3) : by;
+            if (rbx < 0 || rby < 0 || rbx >= columns || rby >= bpc || present[by - by0][bx - bx0]) continue;
+            int block = rbx * bpc + rby;
+            Placing placing{&world, (bx - rbx) * 8, (by - rby) * 8};
             MapManager::ReadStatics(
-                block, [](void* w, const StaticCell& c) { static_cast<MapWorld*>(w)->CreateStatic(c); }, &world);
+                block,
+                [](void* p, const StaticCell& c) {
+                    auto* to = static_cast<Placing*>(p);
+                    StaticCell at = c;
+                    at.x += to->dx;
+                    at.y += to->dy;
+                    to->world->CreateStatic(at);
+                },
+                &placing);
             while (s.loaded[freeSlot] >= 0) ++freeSlot;  // 36 slots for 36 blocks: one is free
             s.loaded[freeSlot] = block;
             s.loadedAt[freeSlot][0] = bx;
@@ -462,6 +484,12 @@ void MapManager::MoveView(int dx, int dy, int z) {
         s.cy += shiftY;
         if (shiftX || shiftY) {
             World().ShiftObjects(shiftX, shiftY);
+            // The statics loaded move with the objects: their blocks stay in the window.
+            for (size_t i = 0; i < s.loaded.size(); ++i) {
+                s.loadedAt[i][0] += shiftX >> 3;
+                s.loadedAt[i][1] += shiftY >> 3;
+            }
+            if (s.lastBx != -9999) s.lastBx += shiftX >> 3, s.lastBy += shiftY >> 3;
             s.fullScan = true;
         }
     }
