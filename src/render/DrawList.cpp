@@ -29,8 +29,6 @@ struct ViewState {
     int radius = 64, radius2 = 64 * 64;
     int circleX = 320, circleY = 235;
     uint32_t targetHighlight = 0;
-    uint32_t currentTarget = 0;
-    bool currentTargetMarked = false;
     uint32_t cursorMobile = 0;
     bool highlightOption = false;
     uint32_t marked[2] = {0, 0};
@@ -190,14 +188,19 @@ MobileAnimInput MountInputOf(const CMobile& m, const CDynamicObj& mount) {
     return in;
 }
 
+// The hue a mobile is drawn in, the whole mobile with its worn layers when *whole: the attack
+// target (0xAA), then the notoriety highlight under the cursor or of the two serials the
+// combat and targeting code mark, then the marked set (0xC4), then grey when hidden.
 uint16_t MobileHue(const CMobile& m, bool* whole) {
     const ViewState& v = V();
     *whole = true;
-    if (v.currentTarget && m.serial == v.currentTarget) return v.currentTargetMarked ? 368 : Hue::kTargetIndex;
+    const bool marked = m.serial && CObjectManager::IsMarked(m.serial);
+    if (m.serial && m.serial == CObjectManager::attackTarget) return marked ? Hue::kMarkedTarget : Hue::kAttackTarget;
     const bool war = CObjectManager::player && CObjectManager::player->warMode;
     if ((m.serial == v.cursorMobile && (war || v.highlightOption)) ||
         (m.serial && (m.serial == v.marked[0] || m.serial == v.marked[1])))
         return NotorietyHue(m.notoriety);
+    if (marked) return Hue::kMarked;
     if (m.serverFlags & 0x80) return Hue::kGreyView;
     *whole = false;
     return m.hue;
@@ -547,10 +550,6 @@ Rect CircleBox() {
 }
 
 void SetTargetHighlight(uint32_t serial) { V().targetHighlight = serial; }
-void SetCurrentTarget(uint32_t serial, bool marked8) {
-    V().currentTarget = serial;
-    V().currentTargetMarked = marked8;
-}
 void SetCursorMobile(uint32_t serial, bool highlightOption) {
     V().cursorMobile = serial;
     V().highlightOption = highlightOption;

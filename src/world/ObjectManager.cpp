@@ -182,6 +182,8 @@ bool CObjectManager::IsPartyMember(uint32_t serial) {
     return serial && std::find(party.begin(), party.end(), serial) != party.end();
 }
 
+bool CObjectManager::IsMarked(uint32_t serial) { return std::find(marked.begin(), marked.end(), serial) != marked.end(); }
+
 CDynamicObj* CObjectManager::CreateObject(uint32_t serial, uint16_t graphic, uint8_t increment) {
     if (!IsItemSerial(serial)) return new CMobile(serial, graphic, increment);
     if (graphic == 0x2006) return new CCorpse(serial, graphic, increment);

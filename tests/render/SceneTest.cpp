@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -17,6 +18,8 @@
 #include "core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/TileData.h"
+#include "net/ClientSock.h"
+#include "net/PacketManager.h"
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
 #include "platform/Settings.h"
@@ -360,6 +363,58 @@ TEST_F(SceneTest, MobileMovesRepaintOnlyTheirRectanglesToTheFullPicture) {
     }
     creature->RemoveFromWorld();
     creature->Release();
+}
+
+// The attack target from 0xAA and the marked set from 0xC4, through the packet handlers: the
+// mobile is repainted (an incremental paint shows it) in hue 53, 368 when it is also marked,
+// and 8 when it is only marked.
+TEST_F(SceneTest, TheAttackTargetAndTheMarkedSetAreDrawnInTheirHues) {
+    // A hue table where entry n shows level k as (k, n mod 32, n / 32): every entry differs.
+    std::vector<uint8_t> hues;
+    for (int n = 0; n < 400; ++n) {
+        if (n % 8 == 0) Put32(hues, 0);
+        for (int k = 0; k < 32; ++k) Put16(hues, Pix::Make(k, n % 32, n / 32));
+        Put16(hues, 0), Put16(hues, 0);
+        for (int c = 0; c < 20; ++c) hues.push_back(0);
+    }
+    HueManager::Load(hues.data(), hues.size());
+    PacketManager::startup();
+    CObjectManager::RegisterPackets();
+    CClientSock sock;
+    auto send = [&sock](std::initializer_list<uint32_t> fields, uint8_t id, int last) {
+        std::vector<uint8_t> p{id};
+        for (uint32_t f : fields)
+            for (int i = 24; i >= 0; i -= 8) p.push_back(uint8_t(f >> i));
+        if (last >= 0) p.push_back(uint8_t(last));
+        PacketManager::Handle(sock, p.data(), p.size());
+    };
+    const uint32_t serial = person->serial;
+    int ax, ay;
+    person->AnchorPoint(&ax, &ay);
+    const size_t at = size_t(WindowY(ay) - 40) * kW + size_t(WindowX(ax) - 7 + 1);  // a body pixel
+    const uint16_t plain = FullRepaint()[at];
+    const int level = plain >> 10;
+    struct Case {
+        const char* name;
+        std::function<void()> packets;
+        int entry;  // -1: the frame's own colour
+    } cases[] = {
+        {"marked", [&] { send({serial}, 0xC4, 1); }, 8},
+        {"attacked while marked", [&] { send({serial}, 0xAA, -1); }, 368},
+        {"attacked", [&] { send({serial}, 0xC4, 0); }, 53},
+        {"no longer attacked", [&] { send({0}, 0xAA, -1); }, -1},
+        {"marked, then the set emptied", [&] { send({serial}, 0xC4, 1), send({0xFFFFFFFFu}, 0xC4, 0); }, -1},
+    };
+    for (const Case& c : cases) {
+        c.packets();
+        const std::vector<uint16_t> frame = Paint();
+        const uint16_t expected = c.entry < 0 ? plain : Pix::Make(level, c.entry % 32, c.entry / 32);
+        EXPECT_EQ(frame[at], expected) << c.name;
+        EXPECT_EQ(frame, FullRepaint()) << c.name;
+    }
+    CObjectManager::attackTarget = 0;
+    CObjectManager::marked.clear();
+    PacketManager::UnregisterAll();
 }
 
 TEST_F(SceneTest, AnItemWithAHueNumberAbove60000IsNotDrawn) {
