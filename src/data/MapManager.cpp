@@ -430,7 +430,8 @@ void MapManager::setWorld(MapWorld* world) { S().world = world; }
 
 void MapManager::SetMap(int mapNumber) {
     State& s = S();
-    bool changed = mapNumber != s.mapNumber;
+    // Every number but 2 is map 0: only a change between the two is a change of map.
+    bool changed = (mapNumber == 2) != (s.mapNumber == 2);
     s.mapNumber = mapNumber;
     s.geo = mapNumber == 2 ? kMap2 : kMap0;
     mapWidth_ = s.geo.mapWidth;

@@ -109,7 +109,7 @@ struct RecordingHooks : WorldHooks {
     std::vector<std::string> texts;
     std::vector<uint32_t> statusChanges;
     std::vector<ObjectLabel> labelsToSave;
-    int restored = 0, dragClosed = 0, fullContainerRedraws = 0, deathAction = -1, stackWindows = 0;
+    int restored = 0, dragClosed = 0, fullContainerRedraws = 0, deathAction = -1, stackWindows = 0, walkResets = 0;
     std::string name;
     void SystemText(const char* text, uint16_t hue) override { texts.push_back(text); }
     void OverheadText(const CObj&, const char* text) override { texts.push_back(text); }
@@ -120,6 +120,7 @@ struct RecordingHooks : WorldHooks {
     void RestoreLabels(CObj&, const std::vector<ObjectLabel>& labels) override { restored += int(labels.size()); }
     void NameReply(uint32_t, const std::string& n) override { name = n; }
     void DeathScreen(int action) override { deathAction = action; }
+    void ResetWalk() override { ++walkResets; }
     bool OpenStackWindow(CDynamicObj&) override { return ++stackWindows > 1; }
 };
 
