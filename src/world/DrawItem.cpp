@@ -171,8 +171,8 @@ void CStretchedLandTile::AddToDrawList() { Insert(*this, GetTopZ() - 1); }
 // mean of that pair.
 int CStretchedLandTile::GetTopZ() const {
     // Both means computed and one chosen: the choice follows the ground, which no branch
-    // predictor learns.
-    int mean02 = (corners[0] + corners[2]) / 2, mean13 = (corners[1] + corners[3]) / 2;
+    // predictor learns. The halving is an arithmetic shift: an odd negative sum rounds down.
+    int mean02 = (corners[0] + corners[2]) >> 1, mean13 = (corners[1] + corners[3]) >> 1;
     return std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]) ? mean02 : mean13;
 }
 
