@@ -1,7 +1,9 @@
 // A small world scene (land, a static, a hued item, a person) painted from the draw table
-// through the data cache: a fixed checksum, parts visible where they belong, incremental
-// repaints (removal, scrolling) equal to full repaints, and picking. A frame off its checksum
-// is written as a PNG into the build folder for a person to look at.
+// through the data cache: a fixed checksum with its reviewed picture kept beside this test
+// (golden/scene.png), parts visible where they belong, incremental repaints (removal,
+// scrolling, moving and animating mobiles, highlights) equal to full repaints, and picking. A
+// frame off its checksum is written as a PNG into the test's temporary folder for a person to
+// look at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +16,7 @@
 #include <random>
 
 #include "RenderFixtures.h"
+#include "support/Png.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
 #include "data/CDHDCache.h"
@@ -230,15 +233,20 @@ protected:
         for (uint16_t p : px) h = (h ^ p) * 16777619u;
         return h;
     }
+    static std::vector<uint32_t> Argb(const std::vector<uint16_t>& frame) {
+        std::vector<uint32_t> argb(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) argb[i] = platform::PixelToArgb(frame[i], platform::PixelFormat::RGB555);
+        return argb;
+    }
+    // Where a mismatched frame is written: the test's temporary folder, kept after the test.
+    static std::string MismatchPath(const char* name) { return ::testing::TempDir() + name; }
     // True when the frame has the expected checksum; otherwise the frame is written as a PNG
-    // into the build folder for a person to look at, and its path reported.
+    // into the test's temporary folder for a person to look at, and its path reported.
     static bool MatchesOrSaved(const std::vector<uint16_t>& frame, uint32_t expected, const char* name) {
         const uint32_t actual = Checksum(frame);
         if (actual == expected) return true;
-        std::vector<uint32_t> argb(frame.size());
-        for (size_t i = 0; i < frame.size(); ++i) argb[i] = platform::PixelToArgb(frame[i], platform::PixelFormat::RGB555);
-        const std::string path = std::string(ZN_BINARY_DIR) + "/" + name;
-        const bool saved = platform::SavePng(path, argb, kW, kH);
+        const std::string path = MismatchPath(name);
+        const bool saved = platform::SavePng(path, Argb(frame), kW, kH);
         std::printf("frame checksum %u, expected %u; %s %s\n", actual, expected, saved ? "picture written to" : "could not write",
                     path.c_str());
         return false;
@@ -271,14 +279,22 @@ TEST_F(SceneTest, PaintsEveryPartWhereItBelongs) {
     // The statue's opaque pixels are its art.
     EXPECT_EQ(at(WindowX(statue->bounds.left) + 5, WindowY(statue->bounds.top) + 1), Pattern(20, 50, 3).at(5, 1));
     EXPECT_EQ(Checksum(frame), Checksum(FullRepaint()));
-    // A fixed picture: changes to any decoder, span or the scene order show up here.
+    // A fixed picture: changes to any decoder, span or the scene order show up here. The
+    // picture asserted is golden/scene.png; the checksum and the picture change together,
+    // after a person has looked at the new one.
     EXPECT_TRUE(MatchesOrSaved(frame, 3680451311u, "scene-mismatch.png"))
-        << "update the expected checksum only after checking the picture";
+        << "update the expected checksum and golden/scene.png only after checking the picture";
+    std::vector<uint32_t> golden;
+    int width = 0, height = 0;
+    ASSERT_TRUE(zntest::LoadPng(std::string(ZN_SOURCE_DIR) + "/tests/render/golden/scene.png", golden, width, height));
+    EXPECT_EQ(width, kW);
+    EXPECT_EQ(height, kH);
+    EXPECT_TRUE(golden == Argb(frame)) << "the frame differs from golden/scene.png";
 }
 
 TEST_F(SceneTest, AMismatchedFrameIsWrittenAsAPictureToLookAt) {
     std::vector<uint16_t> frame = FullRepaint();
-    const std::string path = std::string(ZN_BINARY_DIR) + "/scene-mismatch-check.png";
+    const std::string path = MismatchPath("scene-mismatch-check.png");
     std::filesystem::remove(path);
     EXPECT_TRUE(MatchesOrSaved(frame, Checksum(frame), "scene-mismatch-check.png"));
     EXPECT_FALSE(std::filesystem::exists(path));
