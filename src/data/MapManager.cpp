@@ -364,22 +364,33 @@ void LoadStatics() {
         MapWorld* world;
         int dx, dy;
     };
+    const int wrapColumns = s.geo.wrapWidth >> 3, wrapRows = s.geo.wrapHeight >> 3;
     for (int by = by0; by < by0 + 6; ++by) {
         for (int bx = bx0; bx < bx0 + 6; ++bx) {
-            int rbx = wraps ? Mod(bx, s.geo.wrapWidth >> 3) : bx, rby = wraps ? Mod(by, s.geo.wrapHeight >> 3) : by;
+            // Nearly always inside already: the division only for a block across the line.
+            int rbx = bx, rby = by;
+            if (wraps && unsigned(bx) >= unsigned(wrapColumns)) rbx = Mod(bx, wrapColumns);
+            if (wraps && unsigned(by) >= unsigned(wrapRows)) rby = Mod(by, wrapRows);
             if (rbx < 0 || rby < 0 || rbx >= columns || rby >= bpc || present[by - by0][bx - bx0]) continue;
             int block = rbx * bpc + rby;
-            Placing placing{&world, (bx - rbx) * 8, (by - rby) * 8};
-            MapManager::ReadStatics(
-                block,
-                [](void* p, const StaticCell& c) {
-                    auto* to = static_cast<Placing*>(p);
-                    StaticCell at = c;
-                    at.x += to->dx;
-                    at.y += to->dy;
-                    to->world->CreateStatic(at);
-                },
-                &placing);
+            // A block read in place goes straight to the world, as a step loads six of them;
+            // only one read across the line has its statics moved.
+            if (rbx == bx && rby == by) {
+                MapManager::ReadStatics(
+                    block, [](void* w, const StaticCell& c) { static_cast<MapWorld*>(w)->CreateStatic(c); }, &world);
+            } else {
+                Placing placing{&world, (bx - rbx) * 8, (by - rby) * 8};
+                MapManager::ReadStatics(
+                    block,
+                    [](void* p, const StaticCell& c) {
+                        auto* to = static_cast<Placing*>(p);
+                        StaticCell at = c;
+                        at.x += to->dx;
+                        at.y += to->dy;
+                        to->world->CreateStatic(at);
+                    },
+                    &placing);
+            }
             while (s.loaded[freeSlot] >= 0) ++freeSlot;  // 36 slots for 36 blocks: one is free
             s.loaded[freeSlot] = block;
             s.loadedAt[freeSlot][0] = bx;
