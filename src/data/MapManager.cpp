@@ -232,10 +232,11 @@ struct Strip {
         // each run is copied block by block down the rows, so that a block is fetched once
         // per run rather than once per cell.
         enum { kWrap, kInPlace, kOutside };
-        const bool wraps = ViewWraps();
+        // Around a centre in the wrapping part every column wraps.
+        const int wrapsBelow = ViewWraps() ? INT_MAX : g.wrapWidth;
         for (int i = 0; i < w;) {
             int x = x0 + i;
-            int how = x < g.wrapWidth || wraps ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
+            int how = x < wrapsBelow ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
             int rx = how == kWrap ? Mod(x, g.wrapWidth) : x;
             // The run ends at the block's edge, at the wrap line and at the strip's edge.
             int run = 8 - (rx & 7);
