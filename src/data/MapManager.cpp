@@ -105,6 +105,11 @@ struct State {
 State theState;
 inline State& S() { return theState; }
 
+// A view whose centre lies in the wrapping part reads every cell and block around it
+// wrapped, those beyond the wrap line included: the world continues across the line, and
+// what is read keeps its unwrapped place next to the centre.
+bool ViewWraps() { return S().cx < S().geo.wrapWidth; }
+
 MapWorld& World() {
     static MapWorld none;
     return S().world ? *S().world : none;
@@ -126,8 +131,8 @@ int Mod(int v, int m) {
 // in place, anything else lies outside the map.
 bool ReadPlace(int x, int y, int* rx, int* ry) {
     const Geometry& g = S().geo;
-    if (x < g.wrapWidth) {
-        *rx = x >= 0 ? x : Mod(x, g.wrapWidth);
+    if (x < g.wrapWidth || ViewWraps()) {
+        *rx = unsigned(x) < unsigned(g.wrapWidth) ? x : Mod(x, g.wrapWidth);
         *ry = unsigned(y) < unsigned(g.wrapHeight) ? y : Mod(y, g.wrapHeight);
         return true;
     }
@@ -227,9 +232,11 @@ struct Strip {
         // each run is copied block by block down the rows, so that a block is fetched once
         // per run rather than once per cell.
         enum { kWrap, kInPlace, kOutside };
+        // Around a centre in the wrapping part every column wraps.
+        const int wrapsBelow = ViewWraps() ? INT_MAX : g.wrapWidth;
         for (int i = 0; i < w;) {
             int x = x0 + i;
-            int how = x < g.wrapWidth ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
+            int how = x < wrapsBelow ? kWrap : x < g.mapWidth ? kInPlace : kOutside;
             int rx = how == kWrap ? Mod(x, g.wrapWidth) : x;
             // The run ends at the block's edge, at the wrap line and at the strip's edge.
             int run = 8 - (rx & 7);
@@ -352,12 +359,39 @@ void LoadStatics() {
         else present[by][bx] = true;
     }
     size_t freeSlot = 0;
+    const bool wraps = ViewWraps();
+    // Statics of a block read wrapped are placed where the window holds the block.
+    struct Placing {
+        MapWorld* world;
+        int dx, dy;
+    };
+    const int wrapColumns = s.geo.wrapWidth >> 3, wrapRows = s.geo.wrapHeight >> 3;
     for (int by = by0; by < by0 + 6; ++by) {
         for (int bx = bx0; bx < bx0 + 6; ++bx) {
-            if (bx < 0 || by < 0 || bx >= columns || by >= bpc || present[by - by0][bx - bx0]) continue;
-            int block = bx * bpc + by;
-            MapManager::ReadStatics(
-                block, [](void* w, const StaticCell& c) { static_cast<MapWorld*>(w)->CreateStatic(c); }, &world);
+            // Nearly always inside already: the division only for a block across the line.
+            int rbx = bx, rby = by;
+            if (wraps && unsigned(bx) >= unsigned(wrapColumns)) rbx = Mod(bx, wrapColumns);
+            if (wraps && unsigned(by) >= unsigned(wrapRows)) rby = Mod(by, wrapRows);
+            if (rbx < 0 || rby < 0 || rbx >= columns || rby >= bpc || present[by - by0][bx - bx0]) continue;
+            int block = rbx * bpc + rby;
+            // A block read in place goes straight to the world, as a step loads six of them;
+            // only one read across the line has its statics moved.
+            if (rbx == bx && rby == by) {
+                MapManager::ReadStatics(
+                    block, [](void* w, const StaticCell& c) { static_cast<MapWorld*>(w)->CreateStatic(c); }, &world);
+            } else {
+                Placing placing{&world, (bx - rbx) * 8, (by - rby) * 8};
+                MapManager::ReadStatics(
+                    block,
+                    [](void* p, const StaticCell& c) {
+                        auto* to = static_cast<Placing*>(p);
+                        StaticCell at = c;
+                        at.x += to->dx;
+                        at.y += to->dy;
+                        to->world->CreateStatic(at);
+                    },
+                    &placing);
+            }
             while (s.loaded[freeSlot] >= 0) ++freeSlot;  // 36 slots for 36 blocks: one is free
             s.loaded[freeSlot] = block;
             s.loadedAt[freeSlot][0] = bx;
@@ -408,7 +442,8 @@ void MapManager::setWorld(MapWorld* world) { S().world = world; }
 
 void MapManager::SetMap(int mapNumber) {
     State& s = S();
-    bool changed = mapNumber != s.mapNumber;
+    // Every number but 2 is map 0: only a change between the two is a change of map.
+    bool changed = (mapNumber == 2) != (s.mapNumber == 2);
     s.mapNumber = mapNumber;
     s.geo = mapNumber == 2 ? kMap2 : kMap0;
     mapWidth_ = s.geo.mapWidth;
@@ -462,6 +497,12 @@ void MapManager::MoveView(int dx, int dy, int z) {
         s.cy += shiftY;
         if (shiftX || shiftY) {
             World().ShiftObjects(shiftX, shiftY);
+            // The statics loaded move with the objects: their blocks stay in the window.
+            for (size_t i = 0; i < s.loaded.size(); ++i) {
+                s.loadedAt[i][0] += shiftX >> 3;
+                s.loadedAt[i][1] += shiftY >> 3;
+            }
+            if (s.lastBx != -9999) s.lastBx += shiftX >> 3, s.lastBy += shiftY >> 3;
             s.fullScan = true;
         }
     }

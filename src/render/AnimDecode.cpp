@@ -111,6 +111,27 @@ Rect AnimFrameBounds(const AnimFrame& f, bool mirrored, int ax, int ay) {
     return r;
 }
 
+Rect AnimDrawnBounds(const AnimFrame& f, bool mirrored, bool withShadow, int ax, int ay) {
+    Rect r = AnimFrameBounds(f, mirrored, ax, ay);
+    if (!f.runs) return r;
+    auto cover = [&r](int left, int row, int length) {
+        r.left = std::min(r.left, left);
+        r.right = std::max(r.right, left + length);
+        r.top = std::min(r.top, row);
+        r.bottom = std::max(r.bottom, row + 1);
+    };
+    const uint8_t* p = f.runs;
+    Run run;
+    while (ReadRun(p, run)) {
+        if (run.length == 0) continue;
+        const int start = RunStart(run, mirrored, ax);
+        cover(start, ay + run.y, run.length);
+        // The shadow's rows and columns as DrawAnimShadow computes them.
+        if (withShadow && !(run.y & 1)) cover(start - run.y / 2, ay + run.y / 2, run.length);
+    }
+    return r;
+}
+
 void DrawAnimFrame(bool mirrored, uint16_t hue, int ax, int ay, const Rect& clip, const AnimFrame& f,
                    const Surface& dst) {
     if (!f.runs) return;
@@ -183,7 +204,7 @@ void DrawAnimShadow(bool mirrored, int ax, int ay, const Rect& clip, const AnimF
         const int row = ay + half;
         if (row >= c.bottom) break;
         if (row < c.top) continue;
-        const int start = (mirrored ? ax - run.x - run.length : ax + run.x) - half;
+        const int start = RunStart(run, mirrored, ax) - half;
         const int a = std::max(start, c.left), b = std::min(start + run.length, c.right);
         if (a >= b) continue;
         uint16_t* d = dst.At(a, row);

@@ -33,6 +33,10 @@ ArtRecord GetAnimRecord(int n);
 
 // The frame's box for an anchor point.
 Rect AnimFrameBounds(const AnimFrame& f, bool mirrored, int anchorX, int anchorY);
+// The box of every pixel the frame writes at the anchor and, with the shadow, every pixel its
+// shadow darkens: the header's box widened by the runs (the header is only what the file
+// claims) and by the shadow, which leans right by up to half the frame's height.
+Rect AnimDrawnBounds(const AnimFrame& f, bool mirrored, bool withShadow, int anchorX, int anchorY);
 // Draws the frame with a hue value (number, 0x4000 darkening, 0x8000 partial).
 void DrawAnimFrame(bool mirrored, uint16_t hue, int anchorX, int anchorY, const Rect& clip, const AnimFrame& f,
                    const Surface& dst);

@@ -29,8 +29,6 @@ struct ViewState {
     int radius = 64, radius2 = 64 * 64;
     int circleX = 320, circleY = 235;
     uint32_t targetHighlight = 0;
-    uint32_t currentTarget = 0;
-    bool currentTargetMarked = false;
     uint32_t cursorMobile = 0;
     bool highlightOption = false;
     uint32_t marked[2] = {0, 0};
@@ -170,7 +168,7 @@ MobileAnimInput AnimInputOf(const CMobile& m, int body) {
     in.direction = m.Direction();
     in.frameCounter = m.frameCounter;
     in.serverAction = m.action;
-    in.serverFrame = m.frameCounter;
+    in.serverFrame = m.ActionFrame();
     in.moving = !m.standing;
     in.running = m.running != 0;
     in.warMode = m.warMode != 0;
@@ -182,14 +180,27 @@ MobileAnimInput AnimInputOf(const CMobile& m, int body) {
     return in;
 }
 
+// The mount walks as its rider does but plays none of the rider's actions.
+MobileAnimInput MountInputOf(const CMobile& m, const CDynamicObj& mount) {
+    MobileAnimInput in = AnimInputOf(m, MountBody(mount.graphic));
+    in.mounted = false;
+    in.serverAction = -1;
+    return in;
+}
+
+// The hue a mobile is drawn in, the whole mobile with its worn layers when *whole: the attack
+// target (0xAA), then the notoriety highlight under the cursor or of the two serials the
+// combat and targeting code mark, then the marked set (0xC4), then grey when hidden.
 uint16_t MobileHue(const CMobile& m, bool* whole) {
     const ViewState& v = V();
     *whole = true;
-    if (v.currentTarget && m.serial == v.currentTarget) return v.currentTargetMarked ? 368 : Hue::kTargetIndex;
+    const bool marked = m.serial && CObjectManager::IsMarked(m.serial);
+    if (m.serial && m.serial == CObjectManager::attackTarget) return marked ? Hue::kMarkedTarget : Hue::kAttackTarget;
     const bool war = CObjectManager::player && CObjectManager::player->warMode;
     if ((m.serial == v.cursorMobile && (war || v.highlightOption)) ||
         (m.serial && (m.serial == v.marked[0] || m.serial == v.marked[1])))
         return NotorietyHue(m.notoriety);
+    if (marked) return Hue::kMarked;
     if (m.serverFlags & 0x80) return Hue::kGreyView;
     *whole = false;
     return m.hue;
@@ -220,10 +231,7 @@ void ForEachMobileFrame(const CMobile& m, Fn&& fn) {
     const uint16_t hue = MobileHue(m, &whole);
     const int body = m.Body();
     if (const CDynamicObj* mount = m.equipment[CMobile::kLayerMount]) {
-        MobileAnimInput in = AnimInputOf(m, MountBody(mount->graphic));
-        in.mounted = false;
-        in.serverAction = -1;
-        MobileAnimChoice c = ChooseMobileAnimation(in);
+        MobileAnimChoice c = ChooseMobileAnimation(MountInputOf(m, *mount));
         AnimFrame f;
         if (GetAnimFrame(GetAnimRecord(c.record), c.frame, f)) fn(f, c.mirrored, hue, Part::Mount);
     }
@@ -308,8 +316,9 @@ public:
     bool AnimFrameBounds(const CMobile& mobile, ScreenRect* relative) override {
         bool any = false;
         Rect u;
-        ForEachMobileFrame(mobile, [&](const AnimFrame& f, bool mirrored, uint16_t, Part) {
-            Rect b = ::AnimFrameBounds(f, mirrored, 0, 0);
+        // The mount and the body draw their shadows too; worn layers do not.
+        ForEachMobileFrame(mobile, [&](const AnimFrame& f, bool mirrored, uint16_t, Part part) {
+            Rect b = AnimDrawnBounds(f, mirrored, part != Part::Layer, 0, 0);
             if (!any) u = b;
             else u = {std::min(u.left, b.left), std::min(u.top, b.top), std::max(u.right, b.right),
                       std::max(u.bottom, b.bottom)};
@@ -317,6 +326,17 @@ public:
         });
         if (any) *relative = {u.left, u.top, u.right, u.bottom};
         return any;
+    }
+    uint64_t AnimFrameKey(const CMobile& m) override {
+        // The body's choice decides the worn layers' frames too; the mount chooses apart.
+        const MobileAnimChoice body = ChooseMobileAnimation(AnimInputOf(m, m.Body()));
+        uint64_t key = uint64_t(uint32_t(body.record)) << 32 | uint64_t(uint32_t(body.frame) & 0x7FFFFFFF) << 1 |
+                       uint64_t(body.mirrored);
+        if (const CDynamicObj* mount = m.equipment[CMobile::kLayerMount]) {
+            const MobileAnimChoice c = ChooseMobileAnimation(MountInputOf(m, *mount));
+            key = key * 1000003u ^ (uint64_t(uint32_t(c.record)) << 20 ^ uint64_t(uint32_t(c.frame)));
+        }
+        return key;
     }
     void Camera(int* x, int* y) override {
         *x = V().camX;
@@ -530,10 +550,6 @@ Rect CircleBox() {
 }
 
 void SetTargetHighlight(uint32_t serial) { V().targetHighlight = serial; }
-void SetCurrentTarget(uint32_t serial, bool marked8) {
-    V().currentTarget = serial;
-    V().currentTargetMarked = marked8;
-}
 void SetCursorMobile(uint32_t serial, bool highlightOption) {
     V().cursorMobile = serial;
     V().highlightOption = highlightOption;

@@ -37,11 +37,12 @@ void SetCirclePosition(int x, int y);
 void ResetCirclePosition();
 Rect CircleBox();
 
-// Highlights that change how objects are hued.
+// Highlights that change how objects are hued, set by the cursor and targeting code. The
+// attack target (hue 53, 368 when also marked) and the marked set (hue 8) are the object
+// manager's, from the server.
 void SetTargetHighlight(uint32_t serial);               // the item under the targeting cursor
-void SetCurrentTarget(uint32_t serial, bool marked8);   // hue 53 (368 when also marked 8)
 void SetCursorMobile(uint32_t serial, bool highlightOption);  // notoriety hue under the cursor
-void SetMarkedMobiles(uint32_t first, uint32_t second);
+void SetMarkedMobiles(uint32_t first, uint32_t second);       // notoriety hue
 
 // The lighting pass run after each painted rectangle (the light code installs it).
 void SetLightPass(void (*pass)(const Rect& clip, const Surface& target));

@@ -22,6 +22,9 @@ inline constexpr uint16_t kDarken = 0x4000;    // animation frames: darkening bl
 inline constexpr uint16_t kNumberMask = 0x3FFF;
 inline constexpr uint16_t kGreyView = 995;     // ghosts and hidden objects
 inline constexpr uint16_t kTargetIndex = 53;   // table index of the targeting highlight
+inline constexpr uint16_t kAttackTarget = 53;  // the mobile attacked (0xAA)
+inline constexpr uint16_t kMarkedTarget = 368; // the mobile attacked when it is also marked
+inline constexpr uint16_t kMarked = 8;         // mobiles of the marked set (0xC4)
 inline constexpr int kHiddenAbove = 60000;     // a normalised item hue above this is not drawn
 inline constexpr int kNotorietySlots = 7;
 }  // namespace Hue

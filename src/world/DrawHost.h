@@ -33,6 +33,10 @@ public:
     // Bounds of the mobile's current frame (mount, body and worn layers together), relative
     // to its foot point; false when no frame is available.
     virtual bool AnimFrameBounds(const CMobile& mobile, ScreenRect* relative) { return false; }
+    // A value that changes whenever the frames the mobile shows change (record or frame of
+    // the body or the mount): the world re-inserts the mobile only then. The default never
+    // changes, as nothing is drawn.
+    virtual uint64_t AnimFrameKey(const CMobile& mobile) { return 0; }
     // The camera: the world-screen pixel shown at the top-left of the game window.
     virtual void Camera(int* scrollX, int* scrollY) { *scrollX = *scrollY = 0; }
     // A world-screen rectangle whose pixels changed; the host subtracts its camera.

@@ -109,7 +109,11 @@ void CDrawItem::UnlinkFromTable(const char* who) {
 }
 
 bool CDrawItem::IsWithinRange(int range, int px, int py) const {
-    return MapManager::DistanceTo(MapPoint{x, y, z}, px, py) <= range;
+    // Around a centre in the wrapping part, an object beyond the wrap line stands where the
+    // view reads that cell wrapped: it is measured there.
+    int ox = x;
+    if (px < MapManager::wrapWidth() && ox >= MapManager::wrapWidth()) ox -= MapManager::wrapWidth();
+    return MapManager::DistanceTo(MapPoint{ox, y, z}, px, py) <= range;
 }
 
 bool CDrawItem::IsWithinViewRange(int range) const {
@@ -167,8 +171,8 @@ void CStretchedLandTile::AddToDrawList() { Insert(*this, GetTopZ() - 1); }
 // mean of that pair.
 int CStretchedLandTile::GetTopZ() const {
     // Both means computed and one chosen: the choice follows the ground, which no branch
-    // predictor learns.
-    int mean02 = (corners[0] + corners[2]) / 2, mean13 = (corners[1] + corners[3]) / 2;
+    // predictor learns. The halving is an arithmetic shift: an odd negative sum rounds down.
+    int mean02 = (corners[0] + corners[2]) >> 1, mean13 = (corners[1] + corners[3]) >> 1;
     return std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]) ? mean02 : mean13;
 }
 

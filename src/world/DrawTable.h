@@ -44,6 +44,14 @@ public:
     // Moves the window so that its centre is the player's cell, emptying the cells that
     // leave it of land and transient nodes (see FollowWindow in DrawTable.cpp).
     static void FollowWindow(int centreX, int centreY);
+    // Moves the window by a multiple of 64 cells together with its objects (a shift across
+    // the wrap line): no cell is emptied.
+    static void ShiftWindow(int dx, int dy) {
+        cornerX += dx;
+        cornerY += dy;
+        lastCentreX += dx;
+        lastCentreY += dy;
+    }
     // Empties one table cell of land and transient nodes.
     static void EmptyCell(int tableX, int tableY);
 

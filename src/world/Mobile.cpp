@@ -2,6 +2,7 @@
 // under cover, equipment release, and the body class table.
 #include "world/Mobile.h"
 
+#include <algorithm>
 #include <array>
 
 #include "data/TileData.h"
@@ -94,15 +95,49 @@ void CMobile::GetDrawnOffset(int* dx, int* dy) const {
 
 int CMobile::GetAnimationType() const { return BodyClass::Of(graphic); }
 
-void CMobile::UpdateAnimation() {
-    if (action < 0) return;
-    if (++frameCounter < actionFrames) return;
+namespace {
+// The free-running counter of the walking and standing cycles wraps at a common multiple of
+// every cycle length (periods of 1 to 10 frames), so that wrapping never makes a cycle jump.
+constexpr int32_t kCycleWrap = 2520;
+}  // namespace
+
+void CMobile::StartAction(int newAction, int frames, int repeats, bool reverse, bool repeat, int delay) {
+    action = newAction;
+    actionFrames = std::max(1, frames);
+    actionRepeats = std::max(0, repeats);
+    actionReverse = reverse;
+    actionRepeat = repeat;
+    actionDelay = std::max(0, delay);
+    actionDelayCount = 0;
     frameCounter = 0;
-    if (actionRepeats > 0) {
-        --actionRepeats;
-        return;
+    if (inDrawTable) AddToDrawList();
+}
+
+int CMobile::ActionFrame() const {
+    if (action < 0) return 0;
+    return actionReverse ? std::max(0, actionFrames - 1 - frameCounter) : frameCounter;
+}
+
+void CMobile::UpdateAnimation() {
+    DrawHost& host = GetDrawHost();
+    const uint64_t shown = inDrawTable ? host.AnimFrameKey(*this) : 0;
+    if (action >= 0) {
+        if (++actionDelayCount <= actionDelay) return;
+        actionDelayCount = 0;
+        if (++frameCounter >= std::max(1, int(actionFrames))) {
+            frameCounter = 0;
+            if (actionRepeat && actionRepeats > 0) {
+                --actionRepeats;
+            } else {
+                // The action is over: the walking or standing cycle starts again at its
+                // first frame.
+                action = -1;
+            }
+        }
+    } else {
+        frameCounter = (frameCounter + 1) % kCycleWrap;
     }
-    if (!actionRepeat) action = -1;
+    if (inDrawTable && host.AnimFrameKey(*this) != shown) AddToDrawList();
 }
 
 void CMobile::Teleport(int nx, int ny, int nz, uint16_t body, uint8_t direction, uint16_t wireHue, uint8_t flags) {

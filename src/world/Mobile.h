@@ -40,6 +40,9 @@ public:
     virtual int GetCurrentAction() const { return action; } // 40
     virtual int GetAnimationType() const;                   // 41: body class
     virtual bool IsGhost() const { return graphic == 402 || graphic == 403; }  // 42
+    // Once per world tick: the action under way advances by its delay and ends after its
+    // plays; without one the walking and standing cycles count on. A change of the frame
+    // drawn re-inserts the mobile, so that both the old and the new picture are repainted.
     virtual void UpdateAnimation();                          // 43
     virtual void SetNotoriety(int value) { notoriety = value; }  // 44
     virtual bool IsInnocent() const { return notoriety == 1 || notoriety == 2; }  // 45
@@ -49,6 +52,12 @@ public:
     int Direction() const { return lightId & 7; }
     // Foot point in world-screen pixels (lagging by the step in progress).
     void AnchorPoint(int* ax, int* ay) const;
+    // Starts a server-requested action (0x6E and the idle animations): frames (0: one),
+    // repetitions after the first play when repeat is set, reverse (from the last frame to
+    // the first) and a delay of ticks between frames.
+    void StartAction(int newAction, int frames, int repeats, bool reverse, bool repeat, int delay);
+    // The frame of the action under way, counted from its first frame even when reversed.
+    int ActionFrame() const;
     // Releases the items of layers first..last.
     void ReleaseLayers(int first, int last);
     // Sets location, body, direction, hue and flags at once, out of and back into the table.
@@ -75,6 +84,7 @@ public:
     int32_t actionFrames = 0;
     int32_t actionRepeats = 0;
     int32_t actionDelay = 0;
+    int32_t actionDelayCount = 0;  // ticks since the action's last frame change
     uint8_t actionReverse = 0;
     uint8_t actionRepeat = 0;
     int32_t notoriety = 0;

@@ -94,6 +94,9 @@ void StepOtherMobile(CMobile* m, uint32_t now) {
         m->standing = 1;
 }
 
+// The pass at which each animation-data entry last stepped (0: none yet).
+std::vector<uint32_t> animationSteppedAt(AnimData::kEntries, 0);
+
 void EmptyList(ObjList& list) {
     // Members are owned elsewhere; only the list forgets them.
     while (CObj* o = list.head) list.Unlink(o);
@@ -118,6 +121,7 @@ void CObjectManager::startup() {
     deathTable.clear();
     restoreList.clear();
     animationPass = 0;
+    std::fill(animationSteppedAt.begin(), animationSteppedAt.end(), 0u);
 }
 
 void CObjectManager::shutdown() {
@@ -177,6 +181,8 @@ CMobile* CObjectManager::FindMobile(uint32_t serial) {
 bool CObjectManager::IsPartyMember(uint32_t serial) {
     return serial && std::find(party.begin(), party.end(), serial) != party.end();
 }
+
+bool CObjectManager::IsMarked(uint32_t serial) { return std::find(marked.begin(), marked.end(), serial) != marked.end(); }
 
 CDynamicObj* CObjectManager::CreateObject(uint32_t serial, uint16_t graphic, uint8_t increment) {
     if (!IsItemSerial(serial)) return new CMobile(serial, graphic, increment);
@@ -392,7 +398,8 @@ void CObjectManager::UpdateMovement() {
         }
         o = dynamicList.Next(o);
     }
-    // 3. Other mobiles walk their queued moves; dying mobiles go when their time is up.
+    // 3. Other mobiles walk their queued moves and every mobile's animation advances; dying
+    //    mobiles go when their time is up.
     std::vector<CMobile*> dead;
     const uint32_t now = Now();
     for (CObj* o = mobileList.head; o; o = mobileList.Next(o)) {
@@ -403,12 +410,13 @@ void CObjectManager::UpdateMovement() {
                 "valid. the program may crash!\n");
             return;
         }
-        if (m == player) continue;
         if (m->dying > 0) {
             if (--m->dying == 0) dead.push_back(m);
             continue;
         }
-        StepOtherMobile(m, now);
+        // The player's steps belong to the movement code; its frames count on here too.
+        if (m != player) StepOtherMobile(m, now);
+        m->UpdateAnimation();
     }
     for (CMobile* m : dead) {
         uint32_t serial = m->serial;
@@ -432,11 +440,19 @@ void CObjectManager::UpdateMovement() {
         AnimDataEntry& e = *entry;
         if (e.interval == 0 || e.frameCount == 0) continue;
         if ((animationPass + e.startPhase) % e.interval != 0) continue;
-        e.frameCounter = uint8_t((e.frameCounter + 1) % e.frameCount);
+        // The entry is shared by every object of the graphic: it steps once per pass, and
+        // each object then shows its frame.
+        uint32_t& stepped = animationSteppedAt[o->graphic];
+        if (stepped != animationPass) {
+            stepped = animationPass;
+            e.frameCounter = uint8_t((e.frameCounter + 1) % e.frameCount);
+        }
         int offset = AnimData::FrameOffset(e, e.frameCounter);
         if (offset != o->animOffset) {
             o->animOffset = int8_t(offset);
-            if (o->inDrawTable) DrawMapThingie::Dirty(*o);
+            // Another frame has its own picture size and tile data: the box and the sort
+            // key are computed again.
+            if (o->inDrawTable) o->AddToDrawList();
         }
     }
 }

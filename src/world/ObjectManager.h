@@ -78,6 +78,8 @@ public:
     // Releases a server object after telling the windows.
     static void ReleaseObject(CDynamicObj* obj);
     static bool IsPartyMember(uint32_t serial);
+    // True when the serial is in the marked set (0xC4).
+    static bool IsMarked(uint32_t serial);
     // A real change of season (0xBC): statics and land rebuilt, the player placed again.
     static void ChangeSeason(int season);
     // Passes a dying mobile stays before it is released.

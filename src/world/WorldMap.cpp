@@ -90,12 +90,29 @@ void WorldMap::ShiftObjects(int dx, int dy) {
         for (int tx = 0; tx < DrawMapThingie::kCells; ++tx)
             for (CDrawItem* n = DrawMapThingie::table[ty][tx]; n; n = n->cellNext)
                 if (!n->IsBigMobComponent()) nodes.push_back(n);
+    // Objects placed in the world but out of the table (foliage in winter) move as well.
+    std::vector<CObj*> untabled;
+    for (CObj* o = CObjectManager::worldList.head; o; o = CObjectManager::worldList.Next(o))
+        if (!o->inDrawTable) untabled.push_back(o);
     for (CDrawItem* n : nodes) n->RemoveFromDrawList();
-    for (CDrawItem* n : nodes) {
+    auto shift = [dx, dy](CDrawItem* n) {
         n->x = int16_t(n->x + dx);
         n->y = int16_t(n->y + dy);
-    }
+        if (!n->IsMobile()) return;
+        auto* m = static_cast<CMobile*>(n);
+        for (int i = 0; i < m->queuedMoves && i < CMobile::kQueueSize; ++i) {
+            m->moveQueue[i].x = int16_t(m->moveQueue[i].x + dx);
+            m->moveQueue[i].y = int16_t(m->moveQueue[i].y + dy);
+        }
+    };
+    for (CDrawItem* n : nodes) shift(n);
+    for (CObj* o : untabled) shift(o);
+    // The window of cells moves with its objects; as the shift is a multiple of 64, every
+    // cell keeps its slot of the table.
+    DrawMapThingie::ShiftWindow(dx, dy);
     for (CDrawItem* n : nodes) n->AddToDrawList();
+    // Every position on the screen changed with the shift.
+    GetDrawHost().RedrawAll();
 }
 
 void WorldMap::ClearLandAndTransient() {

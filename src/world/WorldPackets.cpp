@@ -446,15 +446,8 @@ void CharacterAnimation(CClientSock&, CPacketReader& r) {  // 0x6E
     if (r.Failed()) return;
     CMobile* m = OM::FindMobile(serial);
     if (!m) return;
-    m->action = action;
-    m->actionFrames = frames;
-    m->actionRepeats = repeats;
-    m->actionReverse = reverse;
-    m->actionRepeat = repeat;
-    m->actionDelay = delay;
-    m->frameCounter = 0;
     m->lastUpdate = int32_t(platform::GetClock().TickCount());
-    if (m->inDrawTable) DrawMapThingie::Dirty(*m);
+    m->StartAction(action, frames, repeats, reverse != 0, repeat != 0, delay);
 }
 
 void CombatOpponent(CClientSock&, CPacketReader& r) {  // 0x2F

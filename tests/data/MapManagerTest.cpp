@@ -205,7 +205,7 @@ TEST_F(MapTest, ViewWindowLoadsStaticsBlocksAndLand) {
     MapManager::SetView(10, 10, 0, 0);
     int used = 0;
     for (int b : MapManager::LoadedStatics()) used += b >= 0;
-    EXPECT_EQ(used, 25) << "the window starts at block -1; blocks outside the map are skipped";
+    EXPECT_EQ(used, 36) << "the window starts at block -1, which the wrapping part reads wrapped";
 
     // One step east: one new column of land; moving within the block window loads nothing.
     world.created = 0;

@@ -1,21 +1,28 @@
 // A small world scene (land, a static, a hued item, a person) painted from the draw table
-// through the data cache: a fixed checksum, parts visible where they belong, incremental
-// repaints (removal, scrolling) equal to full repaints, and picking. A frame off its checksum
-// is written as a PNG into the build folder for a person to look at.
+// through the data cache: a fixed checksum with its reviewed picture kept beside this test
+// (golden/scene.png), parts visible where they belong, incremental repaints (removal,
+// scrolling, moving and animating mobiles, highlights) equal to full repaints, and picking. A
+// frame off its checksum is written as a PNG into the test's temporary folder for a person to
+// look at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
+#include <random>
 
 #include "RenderFixtures.h"
+#include "support/Png.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
 #include "data/CDHDCache.h"
 #include "data/TileData.h"
+#include "net/ClientSock.h"
+#include "net/PacketManager.h"
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
 #include "platform/Settings.h"
@@ -104,6 +111,27 @@ protected:
         };
         std::vector<std::pair<int, std::vector<uint8_t>>> anims = {
             {kPersonRecord, EncodeAnim(palette, {{body, 7, 0}})}, {kPersonRecord + 2, EncodeAnim(palette, {{body, 7, 0}})}};
+        // The other standing directions, and walking cycles of nine frames of growing size,
+        // some reaching below the foot point: the person's (body 400, group 0) and a wide
+        // creature's (body 1, high layout, groups 0 and 1) whose shadow and cut pieces reach
+        // into the neighbouring cells.
+        for (int stored : {1, 3, 4}) anims.push_back({kPersonRecord + stored, EncodeAnim(palette, {{body, 7, 0}})});
+        auto cycle = [&](int width, int height) {
+            std::vector<AnimFrameSpec> frames;
+            for (int k = 0; k < 9; ++k) {
+                Image img(width + 2 * k, height + 3 * k);
+                for (int y = 0; y < img.height; ++y)
+                    for (int x = 0; x < img.width; ++x)
+                        img.at(x, y) = (x * 3 + y + k) % 5 ? uint16_t(1 + (x * 7 + y * 3 + k) % 250) : 0;
+                frames.push_back({img, img.width / 2, k - 4});
+            }
+            return EncodeAnim(palette, frames);
+        };
+        for (int stored = 0; stored < 5; ++stored) {
+            anims.push_back({35000 + stored, cycle(12, 36)});
+            anims.push_back({110 + stored, cycle(90, 50)});
+            anims.push_back({115 + stored, cycle(90, 50)});
+        }
         // A mount (body 226, low layout, standing) and the rider's mounted standing group.
         anims.push_back({22000 + 26 * 65 + 5 * 2, worn(40)});
         anims.push_back({35000 + 5 * 25, EncodeAnim(palette, {{body, 7, 0}})});
@@ -205,15 +233,20 @@ protected:
         for (uint16_t p : px) h = (h ^ p) * 16777619u;
         return h;
     }
+    static std::vector<uint32_t> Argb(const std::vector<uint16_t>& frame) {
+        std::vector<uint32_t> argb(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) argb[i] = platform::PixelToArgb(frame[i], platform::PixelFormat::RGB555);
+        return argb;
+    }
+    // Where a mismatched frame is written: the test's temporary folder, kept after the test.
+    static std::string MismatchPath(const char* name) { return ::testing::TempDir() + name; }
     // True when the frame has the expected checksum; otherwise the frame is written as a PNG
-    // into the build folder for a person to look at, and its path reported.
+    // into the test's temporary folder for a person to look at, and its path reported.
     static bool MatchesOrSaved(const std::vector<uint16_t>& frame, uint32_t expected, const char* name) {
         const uint32_t actual = Checksum(frame);
         if (actual == expected) return true;
-        std::vector<uint32_t> argb(frame.size());
-        for (size_t i = 0; i < frame.size(); ++i) argb[i] = platform::PixelToArgb(frame[i], platform::PixelFormat::RGB555);
-        const std::string path = std::string(ZN_BINARY_DIR) + "/" + name;
-        const bool saved = platform::SavePng(path, argb, kW, kH);
+        const std::string path = MismatchPath(name);
+        const bool saved = platform::SavePng(path, Argb(frame), kW, kH);
         std::printf("frame checksum %u, expected %u; %s %s\n", actual, expected, saved ? "picture written to" : "could not write",
                     path.c_str());
         return false;
@@ -246,14 +279,22 @@ TEST_F(SceneTest, PaintsEveryPartWhereItBelongs) {
     // The statue's opaque pixels are its art.
     EXPECT_EQ(at(WindowX(statue->bounds.left) + 5, WindowY(statue->bounds.top) + 1), Pattern(20, 50, 3).at(5, 1));
     EXPECT_EQ(Checksum(frame), Checksum(FullRepaint()));
-    // A fixed picture: changes to any decoder, span or the scene order show up here.
+    // A fixed picture: changes to any decoder, span or the scene order show up here. The
+    // picture asserted is golden/scene.png; the checksum and the picture change together,
+    // after a person has looked at the new one.
     EXPECT_TRUE(MatchesOrSaved(frame, 3680451311u, "scene-mismatch.png"))
-        << "update the expected checksum only after checking the picture";
+        << "update the expected checksum and golden/scene.png only after checking the picture";
+    std::vector<uint32_t> golden;
+    int width = 0, height = 0;
+    ASSERT_TRUE(zntest::LoadPng(std::string(ZN_SOURCE_DIR) + "/tests/render/golden/scene.png", golden, width, height));
+    EXPECT_EQ(width, kW);
+    EXPECT_EQ(height, kH);
+    EXPECT_TRUE(golden == Argb(frame)) << "the frame differs from golden/scene.png";
 }
 
 TEST_F(SceneTest, AMismatchedFrameIsWrittenAsAPictureToLookAt) {
     std::vector<uint16_t> frame = FullRepaint();
-    const std::string path = std::string(ZN_BINARY_DIR) + "/scene-mismatch-check.png";
+    const std::string path = MismatchPath("scene-mismatch-check.png");
     std::filesystem::remove(path);
     EXPECT_TRUE(MatchesOrSaved(frame, Checksum(frame), "scene-mismatch-check.png"));
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -284,6 +325,112 @@ TEST_F(SceneTest, RemovingAnItemRepaintsOnlyItsRectangleToTheFullPicture) {
         }
 
     crate->SetLocation(kCellX + 1, kCellY, 0);
+}
+
+// Mobiles stepping, turning, stopping, animating and playing actions at random (a fixed seed):
+// after each change the dirty rectangles alone must repaint the full picture, shadows and the
+// pieces of a wide creature included.
+TEST_F(SceneTest, MobileMovesRepaintOnlyTheirRectanglesToTheFullPicture) {
+    auto* creature = new CMobile(0x00000006, 1, 0);
+    creature->lightId = 2;
+    creature->SetLocation(kCellX + 1, kCellY - 1, 0);
+    FullRepaint();
+    static const int kStep[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    std::mt19937 rng(20261216u);
+    auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
+    int mismatches = 0;
+    for (int move = 0; move < 120 && mismatches == 0; ++move) {
+        CMobile* m = pick(2) ? person : creature;
+        const int kind = pick(4);
+        if (kind == 0) {
+            // A step, drawn part of the way from the cell it left.
+            const int d = pick(8);
+            m->RemoveFromDrawList();
+            m->x = int16_t(std::clamp(m->x + kStep[d][0], kCellX - 3, kCellX + 3));
+            m->y = int16_t(std::clamp(m->y + kStep[d][1], kCellY - 3, kCellY + 3));
+            m->lightId = uint8_t(d);
+            m->standing = 0;
+            m->stepFramesLeft = pick(4);
+            m->drawnOffsetX = pick(45) - 22;
+            m->drawnOffsetY = pick(45) - 22;
+            m->AddToDrawList();
+        } else if (kind == 1) {
+            for (int n = pick(3) + 1; n > 0; --n) m->UpdateAnimation();
+        } else if (kind == 2) {
+            m->RemoveFromDrawList();
+            m->lightId = uint8_t(pick(8));
+            m->standing = uint8_t(pick(2));
+            m->stepFramesLeft = 0;
+            m->drawnOffsetX = m->drawnOffsetY = 0;
+            m->AddToDrawList();
+        } else {
+            const int action = pick(2), frames = pick(9) + 1, repeats = pick(2);
+            const bool reverse = pick(2) != 0, repeat = pick(2) != 0;
+            m->StartAction(action, frames, repeats, reverse, repeat, pick(2));
+        }
+        const std::vector<uint16_t> partial = Paint();
+        const std::vector<uint16_t> full = FullRepaint();
+        for (int i = 0, shown = 0; i < kW * kH && shown < 5; ++i)
+            if (partial[size_t(i)] != full[size_t(i)]) {
+                ADD_FAILURE() << "move " << move << " (kind " << kind << "): pixel " << i % kW << "," << i / kW << " "
+                              << partial[size_t(i)] << " vs " << full[size_t(i)];
+                ++shown, ++mismatches;
+            }
+    }
+    creature->RemoveFromWorld();
+    creature->Release();
+}
+
+// The attack target from 0xAA and the marked set from 0xC4, through the packet handlers: the
+// mobile is repainted (an incremental paint shows it) in hue 53, 368 when it is also marked,
+// and 8 when it is only marked.
+TEST_F(SceneTest, TheAttackTargetAndTheMarkedSetAreDrawnInTheirHues) {
+    // A hue table where entry n shows level k as (k, n mod 32, n / 32): every entry differs.
+    std::vector<uint8_t> hues;
+    for (int n = 0; n < 400; ++n) {
+        if (n % 8 == 0) Put32(hues, 0);
+        for (int k = 0; k < 32; ++k) Put16(hues, Pix::Make(k, n % 32, n / 32));
+        Put16(hues, 0), Put16(hues, 0);
+        for (int c = 0; c < 20; ++c) hues.push_back(0);
+    }
+    HueManager::Load(hues.data(), hues.size());
+    PacketManager::startup();
+    CObjectManager::RegisterPackets();
+    CClientSock sock;
+    auto send = [&sock](std::initializer_list<uint32_t> fields, uint8_t id, int last) {
+        std::vector<uint8_t> p{id};
+        for (uint32_t f : fields)
+            for (int i = 24; i >= 0; i -= 8) p.push_back(uint8_t(f >> i));
+        if (last >= 0) p.push_back(uint8_t(last));
+        PacketManager::Handle(sock, p.data(), p.size());
+    };
+    const uint32_t serial = person->serial;
+    int ax, ay;
+    person->AnchorPoint(&ax, &ay);
+    const size_t at = size_t(WindowY(ay) - 40) * kW + size_t(WindowX(ax) - 7 + 1);  // a body pixel
+    const uint16_t plain = FullRepaint()[at];
+    const int level = plain >> 10;
+    struct Case {
+        const char* name;
+        std::function<void()> packets;
+        int entry;  // -1: the frame's own colour
+    } cases[] = {
+        {"marked", [&] { send({serial}, 0xC4, 1); }, 8},
+        {"attacked while marked", [&] { send({serial}, 0xAA, -1); }, 368},
+        {"attacked", [&] { send({serial}, 0xC4, 0); }, 53},
+        {"no longer attacked", [&] { send({0}, 0xAA, -1); }, -1},
+        {"marked, then the set emptied", [&] { send({serial}, 0xC4, 1), send({0xFFFFFFFFu}, 0xC4, 0); }, -1},
+    };
+    for (const Case& c : cases) {
+        c.packets();
+        const std::vector<uint16_t> frame = Paint();
+        const uint16_t expected = c.entry < 0 ? plain : Pix::Make(level, c.entry % 32, c.entry / 32);
+        EXPECT_EQ(frame[at], expected) << c.name;
+        EXPECT_EQ(frame, FullRepaint()) << c.name;
+    }
+    CObjectManager::attackTarget = 0;
+    CObjectManager::marked.clear();
+    PacketManager::UnregisterAll();
 }
 
 TEST_F(SceneTest, AnItemWithAHueNumberAbove60000IsNotDrawn) {

@@ -211,3 +211,40 @@ TEST_F(DrawTableTest, MobileStandingOnTopOfATallStaticIsHiddenUnderACeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace worldtest;
+
+// The top height of a stretched tile halves the sum of its split diagonal by an arithmetic
+// shift, so odd negative sums round down; its key is one below, and an item of that key in
+// the cell draws after the land, not under it.
+TEST_F(DrawTableTest, StretchedLandTopHeightRoundsDownAndItsItemsDrawAfterIt) {
+    struct Case {
+        int8_t corners[4];
+        int top;
+    } cases[] = {
+        {{-1, -4, 0, 0}, -1},   // split 0-2, sum -1
+        {{-6, -1, 0, 0}, -1},   // split 1-3, sum -1
+        {{-5, -9, -2, 0}, -4},  // split 0-2, sum -7
+        {{-3, 0, 0, 0}, 0},     // split 1-3, sum 0
+        {{2, -3, 1, 0}, 1},     // split 0-2, sum 3
+    };
+    const int x = kPlayerX + 6, y = kPlayerY + 6;
+    for (const Case& c : cases) {
+        auto* land = new CStretchedLandTile(1, x, y, c.corners);
+        land->AddToDrawList();
+        EXPECT_EQ(land->GetTopZ(), c.top);
+        EXPECT_EQ(land->sortZ, c.top - 1);
+        CObj* item = new CObj(kPlain);
+        item->SetLocation(x, y, c.top - 1);
+        std::vector<CDrawItem*> order;
+        for (CDrawItem* n = DrawMapThingie::Head(x, y); n; n = n->cellNext)
+            if (n == land || n == item) order.push_back(n);
+        EXPECT_EQ(order, (std::vector<CDrawItem*>{land, item})) << "top " << c.top;
+        item->Release();
+        land->Release();
+    }
+}
+
+}  // namespace

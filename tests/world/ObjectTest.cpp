@@ -156,6 +156,44 @@ TEST_F(ObjectDrawTest, AnimatedGraphicsStepTheirFramesEveryInterval) {
     AnimData::Load(nullptr, 0);
 }
 
+TEST_F(ObjectDrawTest, AnAnimatedGraphicStepsOncePerPassAndItsObjectsTakeTheFramesBox) {
+    // Frames 0, +1, +2, a step every pass; frame +1 is a taller, narrower picture of a tile
+    // with height, which sorts one higher.
+    const int id = kAnimated;
+    std::vector<uint8_t> image(size_t(id / 8 + 1) * (4 + 8 * 68), 0);
+    size_t at = size_t(id / 8) * (4 + 8 * 68) + 4 + size_t(id % 8) * 68;
+    image[at + 1] = 1;
+    image[at + 2] = 2;
+    image[at + 65] = 3;  // frame count
+    image[at + 66] = 1;  // interval
+    AnimData::Load(image.data(), image.size());
+    host_.artSize = [](uint16_t g, int* w, int* h) {
+        *w = g == kAnimated + 1 ? 20 : 44;
+        *h = g == kAnimated + 1 ? 80 : 44;
+        return true;
+    };
+    std::vector<CObj*> objects;
+    for (int dx : {1, 3}) {
+        WorldMap::Instance().CreateStatic(StaticCell{kAnimated, kPlayerX + dx, kPlayerY, 0, 0, -1, 0});
+        objects.push_back(static_cast<CObj*>(CObjectManager::worldList.tail));
+    }
+    struct Pass {
+        int offset, width, height, sortZ;
+    } passes[] = {{1, 20, 80, 1}, {2, 44, 44, 0}, {0, 44, 44, 0}, {1, 20, 80, 1}};
+    for (const Pass& p : passes) {
+        CObjectManager::UpdateMovement();
+        EXPECT_EQ(AnimData::Get(id).frameCounter, p.offset);
+        for (CObj* o : objects) {
+            EXPECT_EQ(o->animOffset, p.offset);
+            EXPECT_EQ(o->bounds.right - o->bounds.left, p.width);
+            EXPECT_EQ(o->bounds.bottom - o->bounds.top, p.height);
+            EXPECT_EQ(o->sortZ, p.sortZ);
+        }
+    }
+    host_.artSize = nullptr;
+    AnimData::Load(nullptr, 0);
+}
+
 TEST_F(ObjectDrawTest, HidingRulesOfStaticsAndItems) {
     struct Case {
         const char* name;

@@ -93,6 +93,23 @@ TEST_F(WorldMapTest, SeasonChangeRebuildsStaticsAndLandButKeepsServerObjects) {
     EXPECT_TRUE(CObjectManager::player->inDrawTable);
 }
 
+TEST_F(WorldMapTest, OnlyAChangeOfGeometryIsAChangeOfMap) {
+    // Every map number but 2 is map 0.
+    struct Case {
+        int map;
+        bool change;
+    } cases[] = {{1, false}, {3, false}, {0, false}, {2, true}, {2, false}, {1, true}, {0, false}, {255, false}};
+    for (const Case& c : cases) {
+        MapManager::SetView(kPlayerX, kPlayerY, 0, 0);
+        ASSERT_TRUE(WorldMap::Instance().HasLand(kPlayerX, kPlayerY));
+        const int resets = hooks_.walkResets;
+        send(Packet(0xBF).u16(8).u8(uint8_t(c.map)));
+        EXPECT_EQ(MapManager::wrapWidth(), c.map == 2 ? 2304 : 5120) << c.map;
+        EXPECT_EQ(hooks_.walkResets - resets, c.change ? 1 : 0) << c.map;
+        EXPECT_EQ(WorldMap::Instance().HasLand(kPlayerX, kPlayerY), !c.change) << c.map;
+    }
+}
+
 TEST_F(WorldMapTest, SeasonFourNeedsTheOptionAndStaysUntilTheSecondByteAsks) {
     Config::Desolation = false;
     send(Packet(0xBC).u8(4).u8(1));

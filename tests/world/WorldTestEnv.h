@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ enum Tile : uint16_t {
     kCoins = 0x0EED,       // amount art, stackable
     kTree = 0x0CCA,        // foliage
     kWall = 0x0080,        // impassable, height 20
-    kAnimated = 0x00A0,    // animated (0x00A1, 0x00A2 plain)
+    kAnimated = 0x00A0,    // animated (0x00A1 plain of height 10, 0x00A2 plain)
     kRoof = 0x0091,        // roof
     kInternal = 0x0092,    // internal (never drawn)
 };
@@ -85,10 +86,12 @@ struct RecordingHost : DrawHost {
     std::vector<ScreenRect> dirty;
     int redraws = 0;
     bool ArtSize(uint16_t graphic, int* w, int* h) override {
+        if (artSize) return artSize(graphic, w, h);
         *w = 44;
         *h = 44;
         return true;
     }
+    std::function<bool(uint16_t, int*, int*)> artSize;  // null: every graphic is 44 × 44
     void MarkDirty(const ScreenRect& r) override { dirty.push_back(r); }
     void RedrawAll() override { ++redraws; }
     bool AnimFrameBounds(const CMobile&, ScreenRect* relative) override {
@@ -96,15 +99,17 @@ struct RecordingHost : DrawHost {
         *relative = frame;
         return true;
     }
+    uint64_t AnimFrameKey(const CMobile& m) override { return frameKey ? frameKey(m) : 0; }
     bool hasFrame = false;
     ScreenRect frame;
+    std::function<uint64_t(const CMobile&)> frameKey;  // null: the frames never change
 };
 
 struct RecordingHooks : WorldHooks {
     std::vector<std::string> texts;
     std::vector<uint32_t> statusChanges;
     std::vector<ObjectLabel> labelsToSave;
-    int restored = 0, dragClosed = 0, fullContainerRedraws = 0, deathAction = -1, stackWindows = 0;
+    int restored = 0, dragClosed = 0, fullContainerRedraws = 0, deathAction = -1, stackWindows = 0, walkResets = 0;
     std::string name;
     void SystemText(const char* text, uint16_t hue) override { texts.push_back(text); }
     void OverheadText(const CObj&, const char* text) override { texts.push_back(text); }
@@ -115,6 +120,7 @@ struct RecordingHooks : WorldHooks {
     void RestoreLabels(CObj&, const std::vector<ObjectLabel>& labels) override { restored += int(labels.size()); }
     void NameReply(uint32_t, const std::string& n) override { name = n; }
     void DeathScreen(int action) override { deathAction = action; }
+    void ResetWalk() override { ++walkResets; }
     bool OpenStackWindow(CDynamicObj&) override { return ++stackWindows > 1; }
 };
 
@@ -140,6 +146,7 @@ protected:
         image.item(kTree, TileFlag::Foliage, 20);
         image.item(kWall, TileFlag::Impassable, 20);
         image.item(kAnimated, TileFlag::Animated, 0);
+        image.item(kAnimated + 1, 0, 10);
         image.item(kRoof, TileFlag::Roof, 0);
         image.item(kInternal, TileFlag::Internal, 0);
         SetDrawHost(&host_);
