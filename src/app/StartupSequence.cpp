@@ -14,8 +14,10 @@
 #include "net/PacketManager.h"
 #include "render/DefFiles.h"
 #include "render/DrawList.h"
+#include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
+#include "render/TextManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
@@ -62,11 +64,13 @@ Outcome StartManagers(StopStack& stops) {
     GraphicManager::startup();
     stops.Push("GraphicManager", [] { GraphicManager::shutdown(); });
     DrawManager::startup();
-    // Not yet here: the text manager.
+    TextManager::startup();
+    stops.Push("TextManager", [] { TextManager::shutdown(); });
     MapManager::startup();
     // Not yet here: the skip-draw handler and the version manager.
     HueManager::startup();
-    // Not yet here: the font manager.
+    FontManager::startup();
+    stops.Push("FontManager", [] { FontManager::shutdown(); });
     CObjectManager::startup();
     stops.Push("CObjectManager", [] { CObjectManager::shutdown(); });
     // Not yet here: the gump manager.
