@@ -186,28 +186,6 @@ void CheckBlock(int block, const uint8_t* bytes) {
     if (s.reportSink) s.reportSink(packet.data(), packet.size());
 }
 
-// Reads cells for one land object. It keeps the last block it fetched: the neighbourhood of a
-// cell mostly lies in one block, and the pointer is used only until the next fetch, which is
-// as long as a cache block is guaranteed to stay put.
-struct CellReader {
-    int block = -1;
-    const uint8_t* bytes = nullptr;
-    bool Read(int x, int y, Cell* cell) {
-        int rx, ry;
-        if (!ReadPlace(x, y, &rx, &ry)) return false;
-        int n = (rx >> 3) * (S().geo.mapHeight >> 3) + (ry >> 3);
-        if (n != block) {
-            block = n;
-            bytes = CDHDCache::GetItem(DataFile::Map, n);
-        }
-        if (!bytes) return false;
-        const uint8_t* c = bytes + 4 + 3 * CellIndex(rx, ry);
-        cell->tile = LoadLE16(c);
-        cell->z = int8_t(c[2]);
-        return true;
-    }
-};
-
 constexpr int16_t kNoCell = INT16_MIN;
 
 // The cells of a rectangle of the view read once: a land pass creates cells whose
