@@ -126,6 +126,8 @@ public:
     // --- behind the common slots -----------------------------------------------------------
     // The class's work when it loses the keyboard focus (finishing an edit, redrawing).
     virtual void FinishFocus() {}
+    // The second press of a double click (after its OnLButtonDown), local coordinates.
+    virtual void OnLButtonDoubleClick(int x, int y) {}
     // Classes that never move in z-order.
     virtual bool IsPinned() const { return IsCharCreationGump(); }
 
