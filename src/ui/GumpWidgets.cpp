@@ -32,10 +32,10 @@ int ArtHeight(int art) {
     return h;
 }
 
-// Colours of the plain text field: a dark frame around a pale inside.
-constexpr uint16_t kFieldBorder = Pix::Make(6, 5, 3);
-constexpr uint16_t kFieldInside = Pix::Make(29, 28, 24);
-constexpr uint16_t kCaret = Pix::Make(2, 2, 2);
+// Colours of the plain text field: a gold frame around a dark inside, on which the fonts'
+// light glyphs read well.
+constexpr uint16_t kFieldBorder = Pix::Make(20, 17, 8);
+constexpr uint16_t kFieldInside = Pix::Make(3, 3, 4);
 constexpr uint16_t kSelectedRow = Pix::Make(10, 9, 5);
 
 }  // namespace
@@ -282,7 +282,7 @@ void CTextEntryGump::Draw(const Rect& clip) {
     if (Focused()) {
         int cx = 0, cy = 0;
         CaretPosition(&cx, &cy);
-        GumpWidgets::FillScreen({sx + cx, sy + 2, sx + cx + 1, sy + height - 2}, inside, kCaret);
+        GumpWidgets::FillScreen({sx + cx, sy + 2, sx + cx + 1, sy + height - 2}, inside, kCaretColour);
     }
 }
 

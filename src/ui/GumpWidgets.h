@@ -125,6 +125,7 @@ public:
     int font;
     int hue = 0;
     static constexpr int kPad = 3;
+    static constexpr uint16_t kCaretColour = Pix::Make(30, 30, 28);
 
 private:
     void Shown();

@@ -168,7 +168,7 @@ TEST_F(GumpInputTest, AFieldDrawsItsTextAndTheCaretAfterItOnlyWhileFocused) {
     const Rect field{sx, sy, sx + d->first->width, sy + d->first->height};
     EXPECT_EQ(CountColour(GlyphColour('a'), field), kGlyphW * kGlyphH);
     EXPECT_EQ(CountColour(GlyphColour('b'), field), kGlyphW * kGlyphH);
-    const uint16_t caret = Pix::Make(2, 2, 2);
+    const uint16_t caret = CTextEntryGump::kCaretColour;
     EXPECT_EQ(CountColour(caret, field), 0);
     Click(d->first, 5, 5);
     DrawScreen();
