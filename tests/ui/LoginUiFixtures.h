@@ -83,6 +83,7 @@ protected:
         InstallArt(art);
     }
 
+public:
     // Input in screen coordinates, at a gump's local point.
     static void ScreenPoint(const CGump* g, int lx, int ly, int* sx, int* sy) {
         *sx = lx;
