@@ -171,9 +171,19 @@ public:
         name = "server list gump";
         AddLabel(16, 14, heading.empty() ? "Select a shard" : heading, kW - 32, 0, CLabelGump::Fit::Wrap);
         const int shown = std::min<int>(kVisibleRows, int(rows_.size()));
+        // A list longer than the window scrolls: the bar stands right of the rows.
+        const bool scrolls = int(rows_.size()) > kVisibleRows;
+        const int rowWidth = kW - 32 - (scrolls ? 20 : 0);
+        if (scrolls) {
+            bar_ = new CScrollBarGump(16 + rowWidth + 4, 48, this, kVisibleRows * kRowHeight);
+            bar_->onScroll = [this](int first) {
+                first_ = first;
+                Fill();
+            };
+        }
         for (int i = 0; i < shown; ++i) {
-            auto* row = new CListRowGump(16, 48 + i * kRowHeight, this, kW - 32, i);
-            row->columnX[2] = kW - 32 - 50;
+            auto* row = new CListRowGump(16, 48 + i * kRowHeight, this, rowWidth, i);
+            row->columnX[2] = rowWidth - 50;
             row->onSelect = [this](int r) { Select(first_ + r); };
             row->onChoose = [this](int r) { Choose(first_ + r); };
             rowGumps_.push_back(row);
@@ -210,9 +220,11 @@ public:
     }
     int Selected() const { return selected_; }
     std::vector<CListRowGump*> rowGumps_;
+    CScrollBarGump* bar_ = nullptr;
 
 private:
     void Fill() {
+        if (bar_) bar_->SetRange(int(rows_.size()), kVisibleRows, first_);
         for (size_t i = 0; i < rowGumps_.size(); ++i) {
             CListRowGump* g = rowGumps_[i];
             const int r = first_ + int(i);
@@ -637,7 +649,12 @@ void GumpLoginWindows::OpenCreation(const std::vector<CityChoice>& cities) {
     new (std::nothrow) CCharCreationGump(*this, &slots_.creation, commands_, cities);
 }
 
-void GumpLoginWindows::CloseCreation() { Close(slots_.creation); }
+void GumpLoginWindows::CloseCreation() {
+    if (!slots_.creation) return;
+    Close(slots_.creation);
+    // A refused creation leaves the player at the character list.
+    if (slots_.characterList) SetCharacterListActive(true);
+}
 
 void GumpLoginWindows::AskPassword(const std::string& characterName, std::function<void(const std::string&)> ok) {
     Close(slots_.password);

@@ -318,6 +318,74 @@ void CListRowGump::OnLButtonDoubleClick(int, int) {
     }
 }
 
+// --- scroll bar -----------------------------------------------------------------------------
+
+CScrollBarGump::CScrollBarGump(int x_, int y_, CGump* parent_, int h)
+    : CGump(x_, y_, parent_, nullptr, 1, std::max({1, ArtWidth(kUpArt), ArtWidth(kTrackArt)}), h),
+      arrowHeight(ArtHeight(kUpArt)), thumbHeight(ArtHeight(kThumbArt)) {
+    name = "scroll bar gump";
+    // The arrows and the track are one image; the thumb moves and is drawn over it.
+    if (AllocFrame(0, width, h)) {
+        const Surface dst{FramePixels(0), 0, frames[0].rowPitch, width, h};
+        const ArtRecord track = GetGumpArt(kTrackArt);
+        int tw = 0, th = 0;
+        if (GumpRecordSize(track, &tw, &th) && th > 0) {
+            const Rect between{0, arrowHeight, width, h - ArtHeight(kDownArt)};
+            for (int y = between.top; y < between.bottom; y += th) DrawGumpRecord(StoreSpan, track, between, 0, y, dst);
+        }
+        DrawGumpRecord(StoreSpan, GetGumpArt(kUpArt), dst.Bounds(), 0, 0, dst);
+        DrawGumpRecord(StoreSpan, GetGumpArt(kDownArt), dst.Bounds(), 0, h - ArtHeight(kDownArt), dst);
+    }
+    if (parent_) AddGump(parent_);
+}
+
+void CScrollBarGump::SetRange(int count, int shown, int first) {
+    count_ = std::max(0, count);
+    shown_ = std::max(1, shown);
+    first_ = std::clamp(first, 0, Last());
+}
+
+int CScrollBarGump::ThumbY() const {
+    const int travel = height - 2 * arrowHeight - thumbHeight;
+    return arrowHeight + (Last() > 0 && travel > 0 ? travel * first_ / Last() : 0);
+}
+
+void CScrollBarGump::ScrollTo(int first) {
+    first = std::clamp(first, 0, Last());
+    if (first == first_) return;
+    first_ = first;
+    if (onScroll) onScroll(first_);
+}
+
+void CScrollBarGump::OnLButtonDown(int, int py) {
+    if (py < arrowHeight) return ScrollTo(first_ - 1);
+    if (py >= height - arrowHeight) return ScrollTo(first_ + 1);
+    const int top = ThumbY();
+    if (py < top) return ScrollTo(first_ - shown_);
+    if (py >= top + thumbHeight) return ScrollTo(first_ + shown_);
+    dragging_ = true;
+    grab_ = py - top;
+}
+
+void CScrollBarGump::HandleCapturedMouseMove(int, int py) {
+    if (!dragging_) return;
+    const int travel = height - 2 * arrowHeight - thumbHeight;
+    if (travel <= 0) return;
+    const int along = std::clamp(py - grab_ - arrowHeight, 0, travel);
+    // The nearest position to where the thumb is.
+    ScrollTo((along * Last() + travel / 2) / travel);
+}
+
+void CScrollBarGump::Draw(const Rect& clip) {
+    if (!visible) return;
+    DrawFrameImage(clip);
+    int sx = 0, sy = 0;
+    GumpToScreenCoords(&sx, &sy);
+    const Rect r = ScreenClip(ScreenRect(), clip);
+    const SpanFn span = GetSpan(SpanKind::CopyTransparent);
+    GumpWidgets::ForScreenPieces(r, [&](const Surface& s, const Rect& p) { DrawGump(span, kThumbArt, p, sx, sy + ThumbY(), s); });
+}
+
 // --- dialog ---------------------------------------------------------------------------------
 
 CDialogGump::CDialogGump(int x_, int y_, int w, int h, int background) : CGump(x_, y_, nullptr, nullptr, 1, w, h) {

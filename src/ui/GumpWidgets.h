@@ -7,6 +7,7 @@
 // pixel format, the frame images are not), from texts prepared beforehand: no control
 // allocates while drawing.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -149,6 +150,34 @@ public:
     std::string columns[3];
     int columnX[3] = {6, 50, 0};
     std::function<void(int)> onSelect, onChoose;
+};
+
+// A vertical scroll bar over a list of `count` items of which `shown` are visible: the up
+// arrow (art 250) and the down arrow (252) move by one, a click on the track above or below
+// the thumb (254) by a page, and dragging the thumb moves to where it is dropped. The track is
+// art 256, repeated. onScroll hears every new first item.
+class CScrollBarGump : public CGump {
+public:
+    static constexpr int kUpArt = 250, kDownArt = 252, kThumbArt = 254, kTrackArt = 256;
+    CScrollBarGump(int x, int y, CGump* parent, int height);
+    bool HitTest(int x, int y) override { return x >= 0 && y >= 0 && x < width && y < height; }
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override { dragging_ = false; }
+    void HandleCapturedMouseMove(int x, int y) override;
+    void Draw(const Rect& clip) override;
+    void SetRange(int count, int shown, int first);
+    int First() const { return first_; }
+    int Last() const { return std::max(0, count_ - shown_); }
+    // The thumb's top, local to the bar.
+    int ThumbY() const;
+    int arrowHeight, thumbHeight;
+    std::function<void(int first)> onScroll;
+
+private:
+    void ScrollTo(int first);
+    int count_ = 0, shown_ = 1, first_ = 0;
+    bool dragging_ = false;
+    int grab_ = 0;  // where in the thumb it was taken
 };
 
 // A dialog: a top-level gump with a background; Tab moves the focus to the next text field

@@ -179,4 +179,47 @@ TEST_F(GumpInputTest, AFieldDrawsItsTextAndTheCaretAfterItOnlyWhileFocused) {
     EXPECT_GT(CountColour(caret, field), 0);
 }
 
+TEST_F(GumpInputTest, AScrollBarStepsPagesAndFollowsItsThumb) {
+    auto* d = new TwoFields(100, 100);
+    // 112 high: arrows of 16 at both ends, a thumb of 16, so the thumb travels 64 pixels.
+    auto* bar = new CScrollBarGump(180, 0, d, 112);
+    std::vector<int> heard;
+    bar->onScroll = [&](int first) { heard.push_back(first); };
+    bar->SetRange(20, 5, 0);  // positions 0-15
+    struct Case {
+        int y;          // where the bar is clicked
+        int expected;   // the first item after it
+    } cases[] = {
+        {105, 1}, {105, 2}, {5, 1},
+        {90, 6},  // the track below the thumb (at 16 + 64 * 1 / 15 = 20): a page down
+        {20, 1},  // above the thumb (now at 16 + 64 * 6 / 15 = 41): a page up
+        {5, 0},   {5, 0},
+    };
+    for (const Case& c : cases) {
+        Click(bar, 8, c.y);
+        EXPECT_EQ(bar->First(), c.expected) << c.y;
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 2, 1, 6, 1, 0})) << "no report without a change";
+    // The thumb, taken 4 pixels below its top, follows the mouse; the nearest position wins.
+    int sx = 0, sy = 0;
+    ScreenPoint(bar, 8, 20, &sx, &sy);
+    GumpInput::MouseDown(GumpInput::kLeft, sx, sy);
+    const std::pair<int, int> drags[] = {{64, 15}, {200, 15}, {32, 8}, {-50, 0}};
+    for (auto [dy, expected] : drags) {
+        GumpInput::MouseMove(sx, sy + dy);
+        EXPECT_EQ(bar->First(), expected) << dy;
+    }
+    GumpInput::MouseUp(GumpInput::kLeft, sx, sy);
+    GumpInput::MouseMove(sx, sy + 64);
+    EXPECT_EQ(bar->First(), 0) << "released";
+    // The thumb is drawn where its position puts it.
+    bar->SetRange(20, 5, 15);
+    DrawScreen();
+    ScreenPoint(bar, 8, bar->ThumbY(), &sx, &sy);
+    EXPECT_EQ(bar->ThumbY(), 16 + 64);
+    EXPECT_EQ(ScreenAt(sx, sy), kThumbColour);
+    EXPECT_EQ(ScreenAt(sx, sy - 1), kTrackColour);
+    EXPECT_EQ(ScreenAt(sx, sy + 16), kArrowColour);
+}
+
 }  // namespace

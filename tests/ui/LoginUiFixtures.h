@@ -1,6 +1,6 @@
 // Fixture of the widget and login window tests: a 640 x 480 screen, the art the controls
 // use (nine-piece backgrounds, buttons with a transparent corner, check boxes, radio
-// buttons), a font in which every character has a colour of its own (so that the screen
+// buttons, scroll bar arrows, thumb and track), a font in which every character has a colour of its own (so that the screen
 // tells which characters were drawn), a fake of the session's commands, and input helpers.
 #pragma once
 #include <string>
@@ -41,6 +41,7 @@ inline std::vector<uint8_t> TestFontFile() {
 // Art colours: backgrounds, buttons (normal, pressed, lit) and toggles (off, on).
 inline constexpr uint16_t kPieceColour = 0x2108, kButtonColour[3] = {0x1111, 0x2222, 0x3333};
 inline constexpr uint16_t kToggleColour[2] = {0x0F0F, 0x7070};
+inline constexpr uint16_t kArrowColour = 0x0123, kThumbColour = 0x0456, kTrackColour = 0x0789;
 
 class LoginUiTest : public GumpTest {
 protected:
@@ -76,6 +77,10 @@ protected:
                 for (int x = 0; x < 4; ++x) b.at(x, y) = 0;
             art.emplace(buttonArt[i], b);
         }
+        art.emplace(250, Solid(16, 16, kArrowColour));
+        art.emplace(252, Solid(16, 16, kArrowColour));
+        art.emplace(254, Solid(16, 16, kThumbColour));
+        art.emplace(256, Solid(16, 40, kTrackColour));
         art.emplace(210, Solid(20, 20, kToggleColour[0]));
         art.emplace(211, Solid(20, 20, kToggleColour[1]));
         art.emplace(208, Solid(20, 20, kToggleColour[0]));

@@ -159,6 +159,28 @@ TEST_F(LoginWindowsTest, TheShardListSelectsOnAClickAndPlaysOnADoubleClickOrEnte
     EXPECT_FALSE(windows->ServerListWindow());
 }
 
+TEST_F(LoginWindowsTest, ALongShardListScrollsWithItsBarAndWithTheArrowKeys) {
+    std::vector<ServerListRow> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back({i + 1, "Shard " + std::to_string(i + 1), 0, i, 0});
+    windows->OpenServerList(rows, 0, "");
+    CGump* list = windows->ServerListWindow();
+    auto rowGumps = ChildrenOf<CListRowGump>(list);
+    auto bars = ChildrenOf<CScrollBarGump>(list);
+    ASSERT_EQ(bars.size(), 1u);
+    Click(bars[0], 8, bars[0]->height - 4);  // the down arrow
+    EXPECT_EQ(rowGumps[0]->columns[1], "Shard 2");
+    // The last row by keys: the list follows the selection, and the bar with it.
+    for (int i = 0; i < 25; ++i) GumpInput::Key(GumpInput::kNavigation + 0x28);
+    EXPECT_EQ(rowGumps.back()->columns[1], "Shard 20");
+    EXPECT_TRUE(rowGumps.back()->selected);
+    EXPECT_EQ(bars[0]->First(), bars[0]->Last());
+    GumpInput::Key(GumpInput::kEnter);
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"SelectServer 20"}));
+    // A short list has no bar.
+    windows->OpenServerList({rows[0]}, 0, "");
+    EXPECT_TRUE(ChildrenOf<CScrollBarGump>(windows->ServerListWindow()).empty());
+}
+
 TEST_F(LoginWindowsTest, TheCharacterListPlaysCreatesDeletesAndCancels) {
     windows->OpenCharacterList();
     ASSERT_TRUE(windows->CharacterListExists());
