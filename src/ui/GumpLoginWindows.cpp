@@ -61,7 +61,18 @@ constexpr int kMaxAccountField = 30;
 constexpr int kMaxNameField = int(CLoginSession::kNameField);
 constexpr int kRowHeight = CListRowGump::kHeight;
 
-int Centre(int screen, int size) { return std::max(0, (screen - size) / 2); }
+// Login-time windows stand where the waiting boxes do: centred on the game area (on (320, 240)
+// before the game starts), never above or left of its corner.
+int CentreX(int w) {
+    int x = 0, y = 0;
+    CGumpManager::WaitingGumpOrigin(w, 0, &x, &y);
+    return std::max(0, x);
+}
+int CentreY(int h) {
+    int x = 0, y = 0;
+    CGumpManager::WaitingGumpOrigin(0, h, &x, &y);
+    return std::max(0, y);
+}
 
 }  // namespace
 
@@ -75,6 +86,8 @@ public:
     ~CLoginDialog() override {
         if (slot_ && *slot_ == this) *slot_ = nullptr;
     }
+    // Like the waiting boxes, the login-time windows live in the game area.
+    bool IsGameAreaRelative() const override { return true; }
     GumpLoginWindows& owner;
 
 private:
@@ -131,7 +144,7 @@ public:
     static constexpr int kW = 320, kH = 236;
     CAcctLoginGump(GumpLoginWindows& o, CGump** slot, LoginCommands& commands, const std::string& account,
                    bool remember)
-        : CLoginDialog(o, slot, Centre(ScreenWidth(), kW), Centre(ScreenHeight(), kH), kW, kH),
+        : CLoginDialog(o, slot, CentreX(kW), CentreY(kH), kW, kH),
           commands_(commands) {
         name = "account login gump";
         auto* title = AddLabel(0, 14, "Velmar Online", kW);
@@ -167,7 +180,7 @@ public:
     static constexpr int kW = 400, kVisibleRows = 14;
     CServerListGump(GumpLoginWindows& o, CGump** slot, LoginCommands& commands, const std::vector<ServerListRow>& rows,
                     int preselected, const std::string& heading)
-        : CLoginDialog(o, slot, Centre(ScreenWidth(), kW), 20, kW, Height(rows)), commands_(commands), rows_(rows) {
+        : CLoginDialog(o, slot, CentreX(kW), CentreY(Height(rows)), kW, Height(rows)), commands_(commands), rows_(rows) {
         name = "server list gump";
         AddLabel(16, 14, heading.empty() ? "Select a shard" : heading, kW - 32, 0, CLabelGump::Fit::Wrap);
         const int shown = std::min<int>(kVisibleRows, int(rows_.size()));
@@ -250,7 +263,7 @@ class CPlayCharGump : public CLoginDialog {
 public:
     static constexpr int kW = 360, kH = 48 + CLoginSession::kSlots * kRowHeight + 60;
     CPlayCharGump(GumpLoginWindows& o, CGump** slot, LoginCommands& commands)
-        : CLoginDialog(o, slot, Centre(ScreenWidth(), kW), Centre(ScreenHeight(), kH), kW, kH), commands_(commands) {
+        : CLoginDialog(o, slot, CentreX(kW), CentreY(kH), kW, kH), commands_(commands) {
         name = "character list gump";
         auto* title = AddLabel(0, 14, "Choose a character", kW);
         title->centred = true;
@@ -294,7 +307,7 @@ class CQueryGump : public CLoginDialog {
 public:
     static constexpr int kW = 320, kH = 140;
     CQueryGump(GumpLoginWindows& o, CGump** slot, const std::string& text, bool withField)
-        : CLoginDialog(o, slot, Centre(ScreenWidth(), kW), Centre(ScreenHeight(), kH), kW, kH) {
+        : CLoginDialog(o, slot, CentreX(kW), CentreY(kH), kW, kH) {
         name = withField ? "password gump" : "yes no gump";
         AddLabel(16, 14, text, kW - 32, 0, CLabelGump::Fit::Wrap);
         if (withField) {
@@ -327,7 +340,7 @@ class CCharCreationGump : public CLoginDialog {
 public:
     static constexpr int kW = 420, kH = 330;
     CCharCreationGump(GumpLoginWindows& o, CGump** slot, LoginCommands& commands, const std::vector<CityChoice>& cities)
-        : CLoginDialog(o, slot, Centre(ScreenWidth(), kW), Centre(ScreenHeight(), kH), kW, kH),
+        : CLoginDialog(o, slot, CentreX(kW), CentreY(kH), kW, kH),
           commands_(commands), cities_(cities) {
         name = "character creation gump";
         BuildFirst();
@@ -495,6 +508,8 @@ public:
         AddButton((kW - 80) / 2, kH - 38, "Close", [this] { delete this; });
     }
     bool IsClosable() const override { return true; }
+    // The tip's position is a screen position.
+    bool IsGameAreaRelative() const override { return false; }
     void OnEnter() override { delete this; }
     void OnEscape() override { delete this; }
 };

@@ -279,6 +279,21 @@ TEST_F(LoginWindowsTest, CharacterCreationChecksTheNumbersAndSendsTheChoices) {
     EXPECT_FALSE(windows->CreationWindow());
 }
 
+TEST_F(LoginWindowsTest, TheLoginTimeWindowsStandInTheGameAreaAndTakeClicksThere) {
+    SetGameAreaOffset(80, 60);
+    windows->OpenLogin("a", false);
+    windows->OpenStatus(LoginWindowKind::Login, "Connecting... ", true);
+    // Centred on (320, 240) of the game area, like the status box.
+    const Rect login = windows->LoginWindow()->ScreenRect(), status = windows->StatusWindow()->ScreenRect();
+    EXPECT_EQ(login.left + login.right, 2 * (80 + 320));
+    EXPECT_EQ(status.left + status.right, 2 * (80 + 320));
+    EXPECT_EQ(status.top + status.bottom, 2 * (60 + 240));
+    Click(Button(windows->StatusWindow(), "Cancel"), 40, 12);
+    EXPECT_FALSE(windows->StatusWindow());
+    Click(Button(windows->LoginWindow(), "Log In"), 40, 12);
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"Login a  0"}));
+}
+
 TEST_F(LoginWindowsTest, CloseAllClosesEveryLoginWindow) {
     windows->OpenLogin("a", false);
     windows->OpenStatus(LoginWindowKind::Login, "Connecting... ", true);
