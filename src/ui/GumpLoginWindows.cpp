@@ -380,7 +380,7 @@ private:
         auto* title = AddLabel(0, 12, "Create a character", kW);
         title->centred = true;
         AddLabel(20, 40, "Name", 100);
-        nameField = AddEntry(120, 36, 200, kMaxNameField);
+        nameField = AddEntry(136, 36, 200, kMaxNameField);
         nameField->SetText(name_);
         female = nullptr;
         AddLabel(20, 72, "Male", 60);
@@ -390,14 +390,14 @@ private:
         (void)male;
         const char* statNames[3] = {"Strength", "Dexterity", "Intelligence"};
         for (int i = 0; i < 3; ++i) {
-            AddLabel(20, 108 + i * 26, statNames[i], 100);
-            stats[i] = NumberField(120, 104 + i * 26, stat_[i]);
+            AddLabel(20, 108 + i * 26, statNames[i], 110);
+            stats[i] = NumberField(136, 104 + i * 26, stat_[i]);
         }
-        AddLabel(220, 100, "Skill", 60);
-        AddLabel(300, 100, "Value", 60);
+        AddLabel(236, 100, "Skill", 60);
+        AddLabel(316, 100, "Value", 60);
         for (int i = 0; i < 3; ++i) {
-            skills[i] = NumberField(220, 120 + i * 26, skill_[i]);
-            skillValues[i] = NumberField(300, 120 + i * 26, skillValue_[i]);
+            skills[i] = NumberField(236, 120 + i * 26, skill_[i]);
+            skillValues[i] = NumberField(316, 120 + i * 26, skillValue_[i]);
         }
         AddLabel(20, 206, "Attributes 10 to 60, adding up to 80.", kW - 40);
         AddLabel(20, 224, "Skill values at most 50, adding up to 100.", kW - 40);
@@ -411,8 +411,8 @@ private:
         title->centred = true;
         const char* lookNames[3] = {"Skin hue", "Hair style", "Hair hue"};
         for (int i = 0; i < 3; ++i) {
-            AddLabel(20, 44 + i * 26, lookNames[i], 100);
-            looks[i] = NumberField(120, 40 + i * 26, look_[i]);
+            AddLabel(20, 44 + i * 26, lookNames[i], 110);
+            looks[i] = NumberField(136, 40 + i * 26, look_[i]);
         }
         AddLabel(20, 126, cities_.empty() ? "" : "Starting city", 200);
         const int shown = std::min<int>(int(cities_.size()), 6);
