@@ -158,8 +158,6 @@ public:
         AddButton(56, 188, "Log In", [this] { OnEnter(); });
         AddButton(184, 188, "Quit", [this] { commands_.Quit(); });
         account_->SetText(account);
-        if (account_->Text().empty()) CGumpManager::SetFocus(account_);
-        else CGumpManager::SetFocus(password_);
     }
     bool IsAcctLoginGump() const override { return true; }
     void OnEnter() override {
@@ -540,18 +538,21 @@ void GumpLoginWindows::MessageClosed(CGump*) {
         CGumpManager::modal = next;
         CGumpManager::SetFocus(next);
     } else if (!CGumpManager::modal && !CGumpManager::focus) {
-        // Back to the window under the box: its first field takes the keys again.
-        for (CGump* g = CGumpManager::first; g; g = g->next)
-            if (g->visible && g->IsAcctLoginGump()) {
-                static_cast<CDialogGump*>(g)->FocusFirstEntry();
-                break;
-            }
+        FocusLogin();
     }
+}
+
+void GumpLoginWindows::FocusLogin() {
+    // The account name while it is empty, else the password.
+    auto* login = static_cast<CAcctLoginGump*>(slots_.login);
+    if (!login || !login->visible || CGumpManager::modal) return;
+    CGumpManager::SetFocus(login->account_->Text().empty() ? login->account_ : login->password_);
 }
 
 void GumpLoginWindows::OpenLogin(const std::string& account, bool remember) {
     Close(slots_.login);
     new (std::nothrow) CAcctLoginGump(*this, &slots_.login, commands_, account, remember);
+    FocusLogin();
 }
 
 bool GumpLoginWindows::LoginExists() { return slots_.login != nullptr; }
@@ -561,8 +562,7 @@ void GumpLoginWindows::SetLoginActive(bool active) {
     slots_.login->visible = active;
     if (active) {
         slots_.login->BringToFront(true);
-        auto* login = static_cast<CAcctLoginGump*>(slots_.login);
-        if (!CGumpManager::modal) CGumpManager::SetFocus(login->account_->Text().empty() ? login->account_ : login->password_);
+        FocusLogin();
     } else if (CGumpManager::focus && CGumpManager::focus->parent == slots_.login) {
         CGumpManager::ReleaseFocus();
     }

@@ -124,6 +124,8 @@ private:
     void Close(CGump*& slot);
     // After a message box closed: the newest one left (or the status box) is modal again.
     void MessageClosed(CGump* box);
+    // Gives the keys to the login window's field that waits for input, unless a box is modal.
+    void FocusLogin();
     LoginCommands& commands_;
     Slots slots_;
     std::vector<CGump*> messages_;

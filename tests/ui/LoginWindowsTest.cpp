@@ -58,6 +58,14 @@ TEST_F(LoginWindowsTest, TheLoginWindowOpensWithTheRememberedAccountAndItsTexts)
     Click(fields[1], 5, 5);
     Type(std::string(40, 'x'));
     EXPECT_EQ(fields[1]->Text(), std::string(30, 'x'));
+    // A message over the window takes the keys while it is open and gives them back.
+    windows->ShowMessage(LoginWindowKind::Login, "Connection lost", {});
+    Type("y");
+    GumpInput::Key(GumpInput::kEnter);
+    EXPECT_TRUE(windows->MessageWindows().empty());
+    EXPECT_EQ(CGumpManager::focus, fields[1]);
+    GumpInput::Key(GumpInput::kBackspace);
+    EXPECT_EQ(fields[1]->Text(), std::string(29, 'x'));
 }
 
 TEST_F(LoginWindowsTest, ThePasswordIsNeverDrawnInClear) {
