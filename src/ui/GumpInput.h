@@ -4,6 +4,11 @@
 // front and captures the mouse until the release; the release goes to the captured gump.
 // Characters and keys go to the gump with the keyboard focus, else the modal gump, else the
 // topmost window.
+//
+// The platform layer feeds it from its events: button presses and releases (left 1, right
+// 3, with the click count for double clicks), motion, text input (UTF-8, as typed) and the
+// keys that are not text (Backspace, Tab, Enter, Escape and the navigation keys below).
+// Coordinates are screen pixels of the frame buffer.
 #pragma once
 #include <string_view>
 
