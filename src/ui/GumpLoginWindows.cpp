@@ -100,7 +100,7 @@ public:
     CLoginBox(GumpLoginWindows& owner, int x, int y, const std::string& message, const char* caption, bool enabled,
               bool isStatus, std::function<void()> after)
         : CWaitingGump(x, y, message.c_str(), nullptr), owner_(owner), status_(isStatus), after_(std::move(after)) {
-        name = isStatus ? "status gump" : "message gump";
+        name = isStatus ? "login status gump" : "message gump";
         auto* label = new CLabelGump(10, 10, this, message, kWidth - 20, 0, 0, CLabelGump::Fit::Wrap);
         label->centred = true;
         button_ = new CArtButtonGump((kWidth - 80) / 2, kHeight - 32, this, 239, 240, 238, 0, caption);

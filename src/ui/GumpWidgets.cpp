@@ -120,11 +120,8 @@ CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w,
 
 CArtButtonGump::CArtButtonGump(int x_, int y_, CGump* parent_, int normalArt, int pressedArt, int litArt, int number,
                                std::string_view caption)
-    : CButtonGump(x_, y_, parent_, std::max(1, ArtWidth(normalArt)), std::max(1, ArtHeight(normalArt)), number) {
+    : CButtonGump(x_, y_, parent_, std::max(1, ArtWidth(normalArt)), std::max(1, ArtHeight(normalArt)), number, 3) {
     name = "art button gump";
-    delete[] frames;
-    frames = new (std::nothrow) CGump::Frame[3];
-    frameCount = frames ? 3 : 0;
     const int arts[3] = {normalArt, pressedArt, litArt};
     for (int i = 0; i < frameCount; ++i) LoadArtIntoFrame(*this, i, arts[i]);
     gumpArtId = -1;  // hit on the frame's own pixels
