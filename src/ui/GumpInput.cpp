@@ -102,6 +102,11 @@ void GumpInput::MouseMove(int x, int y) {
     }
 }
 
+bool GumpInput::Wheel(int steps, int x, int y) {
+    CGump* g = CGumpManager::GetGumpAt(x, y, nullptr, true);
+    return g && steps != 0 && g->HandleWheel(steps);
+}
+
 bool GumpInput::Key(int code) {
     CGump* g = KeyTarget();
     if (!g) return false;

@@ -6,7 +6,7 @@
 // topmost window.
 //
 // The platform layer feeds it from its events: button presses and releases (left 1, right
-// 3, with the click count for double clicks), motion, text input (UTF-8, as typed) and the
+// 3, with the click count for double clicks), motion, the wheel, text input (UTF-8, as typed) and the
 // keys that are not text (Backspace, Tab, Enter, Escape and the navigation keys below).
 // Coordinates are screen pixels of the frame buffer.
 #pragma once
@@ -37,6 +37,9 @@ bool MouseUp(int button, int x, int y);
 // The mouse moved: the hovered gump changes (HandleMouseMoveAway on the old one,
 // HandleMouseMove on the new), and the captured gump hears HandleCapturedMouseMove.
 void MouseMove(int x, int y);
+// The wheel turned by steps (positive: down a list) over the screen point; true when a
+// gump scrolled.
+bool Wheel(int steps, int x, int y);
 // A key (one of the codes above); true when a gump received it.
 bool Key(int code);
 // Typed text: every character of the UTF-8 text that the 8-bit fonts can hold (code points

@@ -224,6 +224,8 @@ public:
     }
     void OnEnter() override { Choose(selected_); }
     void OnEscape() override { commands_.ReturnToLogin(); }
+    // The wheel anywhere over the window moves the list.
+    bool HandleWheel(int steps) override { return bar_ && bar_->HandleWheel(steps); }
     void HandleChar(int code) override {
         if (code == GumpInput::kNavigation + 0x26) Select(selected_ - 1);        // up
         else if (code == GumpInput::kNavigation + 0x28) Select(selected_ + 1);   // down

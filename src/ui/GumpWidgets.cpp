@@ -347,6 +347,12 @@ int CScrollBarGump::ThumbY() const {
     return arrowHeight + (Last() > 0 && travel > 0 ? travel * first_ / Last() : 0);
 }
 
+bool CScrollBarGump::HandleWheel(int steps) {
+    const int before = first_;
+    ScrollTo(first_ + steps);
+    return first_ != before;
+}
+
 void CScrollBarGump::ScrollTo(int first) {
     first = std::clamp(first, 0, Last());
     if (first == first_) return;

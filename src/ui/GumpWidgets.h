@@ -166,6 +166,7 @@ public:
     void HandleCapturedMouseMove(int x, int y) override;
     void Draw(const Rect& clip) override;
     void SetRange(int count, int shown, int first);
+    bool HandleWheel(int steps) override;
     int First() const { return first_; }
     int Last() const { return std::max(0, count_ - shown_); }
     // The thumb's top, local to the bar.

@@ -177,6 +177,14 @@ TEST_F(LoginWindowsTest, ALongShardListScrollsWithItsBarAndWithTheArrowKeys) {
     ASSERT_EQ(bars.size(), 1u);
     Click(bars[0], 8, bars[0]->height - 4);  // the down arrow
     EXPECT_EQ(rowGumps[0]->columns[1], "Shard 2");
+    // The wheel over a row (or anywhere over the window) moves the list too.
+    int sx = 0, sy = 0;
+    ScreenPoint(rowGumps[3], 20, 5, &sx, &sy);
+    EXPECT_TRUE(GumpInput::Wheel(3, sx, sy));
+    EXPECT_EQ(rowGumps[0]->columns[1], "Shard 5");
+    EXPECT_TRUE(GumpInput::Wheel(-10, sx, sy));
+    EXPECT_EQ(rowGumps[0]->columns[1], "Shard 1");
+    EXPECT_FALSE(GumpInput::Wheel(-1, sx, sy)) << "already at the top";
     // The last row by keys: the list follows the selection, and the bar with it.
     for (int i = 0; i < 25; ++i) GumpInput::Key(GumpInput::kNavigation + 0x28);
     EXPECT_EQ(rowGumps.back()->columns[1], "Shard 20");
