@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "net/login/LoginSession.h"
@@ -382,12 +382,11 @@ private:
         AddLabel(20, 40, "Name", 100);
         nameField = AddEntry(136, 36, 200, kMaxNameField);
         nameField->SetText(name_);
-        female = nullptr;
+        // The sex: two radio buttons of one group, the second for female.
         AddLabel(20, 72, "Male", 60);
-        auto* male = new CToggleGump(70, 68, this, CToggleGump::kRadioOff, CToggleGump::kRadioOn, !female_, 1);
+        new CToggleGump(70, 68, this, CToggleGump::kRadioOff, CToggleGump::kRadioOn, !female_, 1);
         AddLabel(110, 72, "Female", 60);
         female = new CToggleGump(170, 68, this, CToggleGump::kRadioOff, CToggleGump::kRadioOn, female_, 1);
-        (void)male;
         const char* statNames[3] = {"Strength", "Dexterity", "Intelligence"};
         for (int i = 0; i < 3; ++i) {
             AddLabel(20, 108 + i * 26, statNames[i], 110);

@@ -264,6 +264,9 @@ TEST_F(LoginWindowsTest, CharacterCreationChecksTheNumbersAndSendsTheChoices) {
     Type("Tamsin");
     auto fields = ChildrenOf<CTextEntryGump>(c);
     ASSERT_EQ(fields.size(), 10u);  // name, three attributes, three skills and their values
+    auto sexes = ChildrenOf<CToggleGump>(c);
+    ASSERT_EQ(sexes.size(), 2u);
+    Click(sexes[1]);  // female
     struct Case {
         int field;
         std::string value;
@@ -290,7 +293,7 @@ TEST_F(LoginWindowsTest, CharacterCreationChecksTheNumbersAndSendsTheChoices) {
     EXPECT_EQ(commands.created.strength + commands.created.dexterity + commands.created.intelligence, 80);
     EXPECT_EQ(commands.created.skillValues[0] + commands.created.skillValues[1] + commands.created.skillValues[2], 100);
     EXPECT_EQ(commands.created.city, 1);
-    EXPECT_FALSE(commands.created.female);
+    EXPECT_TRUE(commands.created.female);
     windows->CloseCreation();
     EXPECT_FALSE(windows->CreationWindow());
 }
