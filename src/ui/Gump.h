@@ -126,6 +126,11 @@ public:
     // --- behind the common slots -----------------------------------------------------------
     // The class's work when it loses the keyboard focus (finishing an edit, redrawing).
     virtual void FinishFocus() {}
+    // The second press of a double click (after its OnLButtonDown), local coordinates.
+    virtual void OnLButtonDoubleClick(int x, int y) {}
+    // The mouse wheel over the gump, in steps (positive: towards the user, down a list).
+    // Unless a class scrolls, the parent hears it; false when nothing scrolled.
+    virtual bool HandleWheel(int steps) { return parent && parent->HandleWheel(steps); }
     // Classes that never move in z-order.
     virtual bool IsPinned() const { return IsCharCreationGump(); }
 

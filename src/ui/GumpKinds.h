@@ -16,8 +16,8 @@ void GumpArtSize(int art, int* width, int* height);
 
 class CButtonGump : public CGump {
 public:
-    CButtonGump(int x, int y, CGump* parent, int width, int height, int number)
-        : CGump(x, y, parent, nullptr, 1, width, height), buttonNumber(number) {
+    CButtonGump(int x, int y, CGump* parent, int width, int height, int number, int frames = 1)
+        : CGump(x, y, parent, nullptr, frames, width, height), buttonNumber(number) {
         name = "button gump";
     }
     bool IsButtonGump() const override { return true; }

@@ -231,12 +231,21 @@ void CGumpManager::ReleaseFocus() {
     if (auto caret = S().hooks.refreshSpeechCaret) caret();
 }
 
-CGump* CGumpManager::ShowWaitingGump(const char* text, CGump* owner) {
+void CGumpManager::WaitingGumpOrigin(int width, int height, int* x, int* y) {
     const bool inGame = S().hooks.inGame && S().hooks.inGame();
     // The box is game-area relative: its position is inside the game window.
     const int cx = inGame ? GameWindowHalfWidth() : 320, cy = inGame ? GameWindowHalfHeight() : 240;
-    auto* box = new (std::nothrow)
-        CWaitingGump(cx - CWaitingGump::kWidth / 2, cy - CWaitingGump::kHeight / 2, text, owner);
+    *x = cx - width / 2;
+    *y = cy - height / 2;
+}
+
+CGump* CGumpManager::ShowWaitingGump(const char* text, CGump* owner) {
+    int x = 0, y = 0;
+    WaitingGumpOrigin(CWaitingGump::kWidth, CWaitingGump::kHeight, &x, &y);
+    return ShowWaitingGump(new (std::nothrow) CWaitingGump(x, y, text, owner));
+}
+
+CGump* CGumpManager::ShowWaitingGump(CGump* box) {
     if (!box) return nullptr;
     box->AddGump(nullptr);
     SetFocus(box);

@@ -76,6 +76,12 @@ public:
     static void SetFocus(CGump* gump);
     static void ReleaseFocus();
     static CGump* ShowWaitingGump(const char* text, CGump* owner);
+    // The same for a waiting gump of a derived class, made at WaitingGumpOrigin: linked
+    // top-level, focused and made modal.
+    static CGump* ShowWaitingGump(CGump* box);
+    // The top-left corner of a waiting gump of the given size: centred on the game area in
+    // the game, else on (320, 240).
+    static void WaitingGumpOrigin(int width, int height, int* x, int* y);
     // Destroys every closable top-level gump but `spare`.
     static void CloseAllClosable(CGump* spare = nullptr);
     // Destroys everything but the game area, its edges, the speech input and pointer gumps.

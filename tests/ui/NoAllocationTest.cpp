@@ -1,4 +1,5 @@
-// Drawing the gumps of a frame, and restoring the scene under them, allocates nothing.
+// Drawing the gumps of a frame (the login windows among them), and restoring the scene under
+// them, allocates nothing.
 // Replacing the global allocation functions pairs malloc with free by design.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <atomic>
@@ -49,6 +50,39 @@ TEST_F(GumpTest, DrawingAndRestoringAllocateNothing) {
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_EQ(FirstDifference(Screen(), World()), "");
+}
+
+}  // namespace
+
+#include "LoginUiFixtures.h"
+
+namespace {
+
+using LoginDrawing = LoginUiTest;
+
+TEST_F(LoginDrawing, DrawingTheLoginWindowsAllocatesNothing) {
+    FakeCommands commands;
+    GumpLoginWindows windows(commands);
+    SetRingOffset(640 * 201 + 333);  // the update rectangle is split at the wrap
+    windows.OpenLogin("account", true);
+    GumpInput::Text("password");
+    std::vector<ServerListRow> rows = {{1, "Aldermoor", 0, 10, 0}, {2, "Brightwater", 995, 90, 0}};
+    windows.OpenServerList(rows, 1, "A heading");
+    windows.OpenCharacterList();
+    windows.AddCharacter("Ayla", 0, false);
+    windows.ShowCharacterList();
+    windows.ShowMessage(LoginWindowKind::Login, "A message that wraps over more than one line of the box.", {});
+    PaintWorld();
+    CGumpManager::DrawAllGumps({0, 0, ScreenWidth(), ScreenHeight()}, false);
+    CGumpManager::RestoreSavedUnder();
+    g_allocations = 0;
+    g_counting = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        CGumpManager::DrawAllGumps({0, 0, ScreenWidth(), ScreenHeight()}, false);
+        CGumpManager::RestoreSavedUnder();
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
 }
 
 }  // namespace
