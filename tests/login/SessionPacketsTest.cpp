@@ -231,6 +231,12 @@ TEST_F(SessionPacketsTest, CreationTakesTheLowestFreeSlotAndTheFirstCity) {
     c.name = "X";
     session->CreateCharacter(c);
     EXPECT_EQ(windows.LastMessage(), "Your character name is too short.");
+    for (const char* refused : {"Br1n", "Bryn  Ash", " Bryn", "Bryn!"}) {
+        c.name = refused;
+        windows.messages.clear();
+        session->CreateCharacter(c);
+        EXPECT_EQ(windows.LastMessage(), "Unacceptable name.") << refused;
+    }
     c.name = "Bryn";
     c.skills[2] = 1;
     session->CreateCharacter(c);

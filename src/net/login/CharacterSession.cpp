@@ -7,6 +7,7 @@
 
 #include "core/App.h"
 #include "core/Config.h"
+#include "core/NameFilter.h"
 #include "core/ZNReport.h"
 #include "net/ClientRequests.h"
 #include "net/ClientSock.h"
@@ -242,6 +243,10 @@ void CLoginSession::CreateCharacter(const CharacterChoices& choices) {
     const std::string name = ServerList::WithoutControls(std::string(choices.name)).substr(0, kNameField);
     if (name.size() <= 1) {
         windows_.ShowMessage(LoginWindowKind::Creation, "Your character name is too short.", {});
+        return;
+    }
+    if (!NameFilter::Acceptable(name)) {
+        windows_.ShowMessage(LoginWindowKind::Creation, "Unacceptable name.", {});
         return;
     }
     if (choices.skills[0] == choices.skills[1] || choices.skills[0] == choices.skills[2] ||
