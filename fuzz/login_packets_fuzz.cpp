@@ -37,18 +37,13 @@
 
 namespace {
 
-struct QuietDialogs final : platform::Dialogs {
-    void MessageBox(const std::string&, const std::string&, platform::BoxIcon) override {}
-    void DebugOutput(const std::string&) override {}
-};
-
 constexpr uint8_t kIds[] = {0x82, 0x8C, 0xA8, 0xA9, 0x81, 0x85, 0x86, 0x53,
                             0x1B, 0x55, 0xBD, 0xBE, 0xB9, 0xBB, 0xA5, 0xA6};
 constexpr size_t kIdCount = sizeof kIds;
 constexpr uint32_t kLocal = 0x0A000002;  // the address the connections believe they have
 
 struct Setup {
-    QuietDialogs dialogs;
+    platform::SilentDialogs dialogs;
     platform::ManualClock clock{1000};
     platform::MemorySettings settings;
     platform::MemoryInstanceLocks locks;

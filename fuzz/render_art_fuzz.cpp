@@ -18,17 +18,12 @@
 
 namespace {
 
-struct QuietDialogs final : platform::Dialogs {
-    void MessageBox(const std::string&, const std::string&, platform::BoxIcon) override {}
-    void DebugOutput(const std::string&) override {}
-};
-
 constexpr int kW = 48, kH = 40;
 constexpr size_t kControl = 10;
 constexpr int kMaxFrames = 8;  // frames of one animation record drawn per input
 
 struct Setup {
-    QuietDialogs dialogs;
+    platform::SilentDialogs dialogs;
     Setup() {
         platform::Services s = platform::Current();
         s.dialogs = &dialogs;

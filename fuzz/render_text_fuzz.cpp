@@ -20,16 +20,11 @@
 
 namespace {
 
-struct QuietDialogs final : platform::Dialogs {
-    void MessageBox(const std::string&, const std::string&, platform::BoxIcon) override {}
-    void DebugOutput(const std::string&) override {}
-};
-
 constexpr int kW = 64, kH = 48;
 constexpr size_t kControl = 9;
 
 struct Setup {
-    QuietDialogs dialogs;
+    platform::SilentDialogs dialogs;
     Setup() {
         platform::Services s = platform::Current();
         s.dialogs = &dialogs;

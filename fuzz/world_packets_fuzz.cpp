@@ -20,16 +20,11 @@
 
 namespace {
 
-struct QuietDialogs final : platform::Dialogs {
-    void MessageBox(const std::string&, const std::string&, platform::BoxIcon) override {}
-    void DebugOutput(const std::string&) override {}
-};
-
 constexpr uint32_t kPlayer = 0x100;
 constexpr int kX = 1000, kY = 1000;
 
 struct Setup {
-    QuietDialogs dialogs;
+    platform::SilentDialogs dialogs;
     platform::ManualClock clock{1000};
     CClientSock sock;
     Setup() {

@@ -35,4 +35,11 @@ public:
     std::vector<std::string> trace;
 };
 
+// Drops every box and trace line, for fuzz runs that feed damaged input by the thousand.
+class SilentDialogs final : public Dialogs {
+public:
+    void MessageBox(const std::string&, const std::string&, BoxIcon) override {}
+    void DebugOutput(const std::string&) override {}
+};
+
 }  // namespace platform
