@@ -15,6 +15,8 @@ class CGMSSock;
 class CLoginSession;
 class LoginWindows;
 class AutoLoginWindows;
+class LoginCommands;
+struct Rect;
 
 class ClientHooks : public AppHooks {
 public:
@@ -50,8 +52,29 @@ public:
     bool InWorld() override;
     void SendKeepAlive() override;
 
+    // The gumps: the framework's hooks and the frame's gump pass (set up by the constructor,
+    // taken down by the destructor), their per-step update and their input. At the login
+    // stage every key goes to the gumps; in the world only while one has the focus or is
+    // modal.
+    void UpdateGumps() override;
+    bool GumpsModal() override;
+    bool GumpHasKeyboardFocus() override;
+    void GumpKey(uint16_t key) override;
+    void SpeechChar(char16_t ch) override;
+    void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) override;
+    void MouseMove(int x, int y) override;
+    void MouseWheel(int notches, int x, int y) override;
+
 private:
+    // Compares the open gumps with the ones last drawn and marks the screen they cover (then
+    // and now) for redrawing when anything about them changed.
+    void NoteGumpChanges();
+
     platform::Window& window_;
+    bool presentPending_ = true;  // the next world step draws and presents even with nothing dirty
+    std::string gumpState_;
+    std::vector<Rect> gumpRects_;
+    std::unique_ptr<LoginCommands> commands_;  // outlives the windows that call it
 
     std::unique_ptr<CNetInfo> netInfo_;
     std::unique_ptr<CGMSSock> messenger_;

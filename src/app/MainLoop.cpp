@@ -180,11 +180,14 @@ void MainLoop::WindowProc(const platform::WindowEvent& event) {
             MouseButtonKind button = event.button == platform::MouseButton::Right    ? MouseButtonKind::Right
                                      : event.button == platform::MouseButton::Middle ? MouseButtonKind::Middle
                                                                                      : MouseButtonKind::Left;
-            hooks_.MouseButton(button, down, event.x, event.y);
+            hooks_.MouseButton(button, down, event.x, event.y, std::max(1, event.value));
             break;
         }
         case EventType::MouseMove:
             hooks_.MouseMove(event.x, event.y);
+            break;
+        case EventType::MouseWheel:
+            hooks_.MouseWheel(event.value, event.x, event.y);
             break;
         case EventType::MusicEnded:
             hooks_.MusicEnded();
