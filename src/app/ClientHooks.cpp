@@ -90,6 +90,7 @@ void ClientHooks::DrawFrame() {
     if (!presentPending_ && DirtyList().empty() && !FullRedrawPending() && DeathFadeCounter() == 0) return;
     presentPending_ = false;
     ::DrawFrame();
+    ++framesDrawn_;
 }
 
 // The frame buffer holds the world without the gumps between frames: a lost or exposed

@@ -24,6 +24,8 @@ public:
     ~ClientHooks() override;
     void DrawFrame() override;
     void ResumeDisplay() override;
+    // The frames drawn and presented so far.
+    uint64_t FramesDrawn() const { return framesDrawn_; }
     void LayoutGameArea(int width, int height) override;
     void ObjectMovement() override;
     void ExpireObjectLabels() override;
@@ -71,7 +73,8 @@ private:
     void NoteGumpChanges();
 
     platform::Window& window_;
-    bool presentPending_ = true;  // the next world step draws and presents even with nothing dirty
+    bool presentPending_ = true;
+    uint64_t framesDrawn_ = 0;  // the next world step draws and presents even with nothing dirty
     std::string gumpState_;
     std::vector<Rect> gumpRects_;
     std::unique_ptr<LoginCommands> commands_;  // outlives the windows that call it

@@ -82,6 +82,7 @@ int MainLoop::Run() {
 }
 
 bool MainLoop::Pass() {
+    if (beforeEvents && !quitting_) beforeEvents();
     platform::WindowEvent event;
     while (!quitting_ && window_.PollEvent(event)) {
         if (event.type == platform::EventType::Quit) {

@@ -135,8 +135,8 @@ std::string FormatGumps() {
         out += "gump=" + ClassName(*g) + " type=";
         AppendQuoted(out, g->name ? g->name : "");
         const Rect r = g->ScreenRect();
-        Append(out, " x=%d y=%d w=%d h=%d serial=0x%08X minimized=%d focus=%d modal=%d texts=", r.left, r.top,
-               r.Width(), r.Height(), g->object ? g->object->serial : 0u, g->minimized ? 1 : 0,
+        Append(out, " x=%d y=%d w=%d h=%d serial=0x%08X minimized=%d visible=%d focus=%d modal=%d texts=", r.left,
+               r.top, r.Width(), r.Height(), g->object ? g->object->serial : 0u, g->minimized ? 1 : 0, g->visible ? 1 : 0,
                Holds(g, focus) ? 1 : 0, g == modal ? 1 : 0);
         std::vector<std::string> texts;
         CollectTexts(*g, texts, 0);
