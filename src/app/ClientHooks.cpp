@@ -1,6 +1,7 @@
 // The client's answers to the main loop.
 #include "app/ClientHooks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,17 @@ void ClientHooks::NoteGumpChanges() {
     };
     walk(walk, CGumpManager::first, 0);
     if (state == gumpState_) return;
+    // A line for each window that opened or closed (speech and tooltips come and go unsaid).
+    std::vector<std::pair<const CGump*, std::string>> tops;
+    for (const CGump* g = CGumpManager::first; g && ZN_VALID_OBJECT(g) && tops.size() < 100000; g = g->next)
+        if (!g->IsBarkGump() && !g->IsToolTipGump()) tops.emplace_back(g, WorldDump::GumpClassName(*g));
+    for (const auto& top : tops)
+        if (std::find(gumpTops_.begin(), gumpTops_.end(), top) == gumpTops_.end())
+            ZNReport::message("ClientHooks: opened gump %s '%s'.\n", top.second.c_str(), top.first->name);
+    for (const auto& top : gumpTops_)
+        if (std::find(tops.begin(), tops.end(), top) == tops.end())
+            ZNReport::message("ClientHooks: closed gump %s.\n", top.second.c_str());
+    gumpTops_ = std::move(tops);
     for (const std::vector<Rect>* list : {&gumpRects_, &rects})
         for (const Rect& r : *list) {
             Rect c = r.Intersect({0, 0, ScreenWidth(), ScreenHeight()});

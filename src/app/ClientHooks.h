@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppHooks.h"
@@ -17,6 +18,7 @@ class LoginWindows;
 class AutoLoginWindows;
 class LoginCommands;
 struct Rect;
+class CGump;
 
 class ClientHooks : public AppHooks {
 public:
@@ -77,6 +79,9 @@ private:
     uint64_t framesDrawn_ = 0;  // the next world step draws and presents even with nothing dirty
     std::string gumpState_;
     std::vector<Rect> gumpRects_;
+    // The top-level gumps last seen (with their class, as an address may be taken again by
+    // the next gump), for the open and close lines.
+    std::vector<std::pair<const CGump*, std::string>> gumpTops_;
     std::unique_ptr<LoginCommands> commands_;  // outlives the windows that call it
 
     std::unique_ptr<CNetInfo> netInfo_;

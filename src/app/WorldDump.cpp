@@ -59,8 +59,9 @@ void AppendObject(std::string& out, const CDynamicObj& d) {
     out += '\n';
 }
 
-// The class of a gump without namespaces ("CAcctLoginGump").
-std::string ClassName(const CGump& g) {
+}  // namespace
+
+std::string GumpClassName(const CGump& g) {
     const char* mangled = typeid(g).name();
     int status = 0;
     char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
@@ -69,6 +70,8 @@ std::string ClassName(const CGump& g) {
     size_t colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
+
+namespace {
 
 // A text as one token of a line: quoted, with quotes, backslashes and line breaks escaped.
 void AppendQuoted(std::string& out, const std::string& text) {
@@ -124,15 +127,15 @@ std::string FormatGumps() {
     std::string out;
     const CGump* focus = CGumpManager::focus;
     const CGump* modal = CGumpManager::modal;
-    out += "focus=" + (focus && ZN_VALID_OBJECT(focus) ? ClassName(*focus) : std::string("none")) + "\n";
-    out += "modal=" + (modal && ZN_VALID_OBJECT(modal) ? ClassName(*modal) : std::string("none")) + "\n";
+    out += "focus=" + (focus && ZN_VALID_OBJECT(focus) ? GumpClassName(*focus) : std::string("none")) + "\n";
+    out += "modal=" + (modal && ZN_VALID_OBJECT(modal) ? GumpClassName(*modal) : std::string("none")) + "\n";
     int guard = 0;
     for (const CGump* g = CGumpManager::last; g && ++guard < kWalkGuard; g = g->previous) {
         if (!ZN_VALID_OBJECT(g)) {
             ZNReport::error("WorldDump::FormatGumps: a gump in the list is not valid; the list is cut.\n");
             break;
         }
-        out += "gump=" + ClassName(*g) + " type=";
+        out += "gump=" + GumpClassName(*g) + " type=";
         AppendQuoted(out, g->name ? g->name : "");
         const Rect r = g->ScreenRect();
         Append(out, " x=%d y=%d w=%d h=%d serial=0x%08X minimized=%d visible=%d focus=%d modal=%d texts=", r.left,

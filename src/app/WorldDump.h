@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class CGump;
+
 namespace WorldDump {
 
 // The snapshot text; `objects` receives the number of object lines.
@@ -15,6 +17,8 @@ std::string Format(int* objects = nullptr, uint64_t ticks = 0);
 // with its class, type name, screen rectangle, object serial, minimized, focus and modal
 // flags and the texts it shows (its own and its visible children's, '|' between them).
 std::string FormatGumps();
+// A gump's class without namespaces ("CAcctLoginGump").
+std::string GumpClassName(const CGump& gump);
 // Replaces the file at `path` with the snapshot (a temporary beside it renamed over it, so
 // a reader never sees half a file). The number of object lines, or -1 when it cannot be
 // written.
