@@ -112,7 +112,8 @@ TEST_F(LoginWindowsTest, AWrongPasswordIsRefusedAndTheLoginWindowTakesTheKeysAga
     ShardProcess shard(folder, {});
     ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
     std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-    ZnProcess zn(folder, "zn", {{"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    // "0" means no automatic login, as an unset variable does.
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "0"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
 
     WorldSnapshot refused = SnapshotNumber(zn, 1);
     const std::string box = refused.Gump("CLoginBox");
