@@ -24,6 +24,7 @@ fi
 # The install folder is the data folder; the client keeps its settings and logs in the
 # user's usual folders (see the README).
 export ZN_EXEPATH="$(cd "$data" && pwd)/zn"
+# The demo logs in by itself; ZN_AUTOLOGIN=0 opens the login window instead.
 export ZN_AUTOLOGIN=${ZN_AUTOLOGIN:-1}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   if command -v xvfb-run >/dev/null; then

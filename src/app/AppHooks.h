@@ -21,9 +21,12 @@ public:
     virtual void SpeechChar(char16_t ch) {}
     virtual void SetWarMode(bool on) {}
     virtual void ToggleWarMode() {}
-    // Mouse buttons and moves in client coordinates, for the mouse manager.
-    virtual void MouseButton(MouseButtonKind button, bool down, int x, int y) {}
+    // Mouse buttons, moves and the wheel in frame coordinates, for the gumps and the mouse
+    // manager. `clicks` counts the presses in a row (2 for the second press of a double
+    // click); the wheel's notches are positive away from the user.
+    virtual void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) {}
     virtual void MouseMove(int x, int y) {}
+    virtual void MouseWheel(int notches, int x, int y) {}
     // The cursor timer's work, called on the timer thread outside any lock. The timer is
     // started only when there is such work: a thread that wakes 40 times a second to do
     // nothing costs an idle client more than everything else it does.

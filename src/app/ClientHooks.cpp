@@ -1,7 +1,10 @@
 // The client's answers to the main loop.
 #include "app/ClientHooks.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/WorldDump.h"
 #include "core/Config.h"
@@ -15,7 +18,6 @@
 #include "net/NetInfo.h"
 #include "net/login/AutoLoginWindows.h"
 #include "net/login/LoginSession.h"
-#include "net/login/RecordingLoginWindows.h"
 #include "platform/FileSystem.h"
 #include "platform/FramePresenter.h"
 #include "platform/Screenshot.h"
@@ -24,20 +26,167 @@
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Services.h"
+#include "platform/Clock.h"
+#include "platform/Unicode.h"
+#include "render/UnicodeFont.h"
+#include "ui/Gump.h"
+#include "ui/GumpInput.h"
+#include "ui/GumpLoginWindows.h"
+#include "ui/GumpManager.h"
 
-ClientHooks::ClientHooks(platform::Window& window) : window_(window) {}
+namespace {
 
-ClientHooks::~ClientHooks() { ReleaseNetwork(); }
+// What the gump framework's hooks (plain functions) read.
+std::atomic<int> mouseX{0}, mouseY{0};
+ClientHooks* current = nullptr;
 
-void ClientHooks::DrawFrame() {
-    // The world pass paints only the dirty rectangles: with none, no full redraw and no death
-    // fade under way, the frame would come out as the one on the screen, so it is neither
-    // painted nor presented again.
-    if (DirtyList().empty() && !FullRedrawPending() && DeathFadeCounter() == 0) return;
-    ::DrawFrame();
+void NoteMouse(int x, int y) {
+    mouseX = x;
+    mouseY = y;
 }
 
-void ClientHooks::ResumeDisplay() { OnRenderTargetReset(); }
+GumpHooks MakeGumpHooks() {
+    GumpHooks h;
+    h.mousePosition = [](int* x, int* y) {
+        *x = mouseX;
+        *y = mouseY;
+    };
+    h.measureTooltip = [](const std::u16string& text, int* width, int* height) {
+        UnicodeSize size = UnicodeCalcInfo(text.data(), text.size(), 400);
+        *width = size.width + 8;
+        *height = size.height + 4;
+    };
+    h.tickCount = [] { return platform::GetClock().TickCount(); };
+    h.inGame = [] { return current && current->InWorld(); };
+    return h;
+}
+
+bool IsText(char16_t ch) { return ch >= 32 && !(ch >= 0xD800 && ch <= 0xDFFF); }
+
+}  // namespace
+
+ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
+    current = this;
+    CGumpManager::SetHooks(MakeGumpHooks());
+    DisplayHooks display;
+    // The gumps go over the world pass; once the frame is shown, the pixels they covered come
+    // back, so the next world pass starts from the world alone.
+    display.drawGumps = [](const Rect& screen) { CGumpManager::DrawAllGumps(screen, false); };
+    display.postCopy = [] { CGumpManager::RestoreSavedUnder(); };
+    SetDisplayHooks(display);
+}
+
+ClientHooks::~ClientHooks() {
+    ReleaseNetwork();
+    SetDisplayHooks({});
+    CGumpManager::SetHooks({});
+    if (current == this) current = nullptr;
+}
+
+void ClientHooks::DrawFrame() {
+    NoteGumpChanges();
+    // The world pass paints only the dirty rectangles: with none, no full redraw, no death
+    // fade under way and no gump change, the frame would come out as the one on the screen,
+    // so it is neither painted nor presented again.
+    if (!presentPending_ && DirtyList().empty() && !FullRedrawPending() && DeathFadeCounter() == 0) return;
+    presentPending_ = false;
+    ::DrawFrame();
+    ++framesDrawn_;
+}
+
+// The frame buffer holds the world without the gumps between frames: a lost or exposed
+// picture is made whole by the next frame, gumps and all.
+void ClientHooks::ResumeDisplay() { presentPending_ = true; }
+
+void ClientHooks::NoteGumpChanges() {
+    std::string state = WorldDump::FormatGumps();
+    std::vector<Rect> rects;
+    int guard = 0;
+    // The visible state of every gump (tops and children): a lit button or a selected row
+    // changes its frame image or flags, not its text.
+    auto walk = [&](auto& self, const CGump* g, int depth) -> void {
+        for (; g && ++guard < 100000 && depth < 64; g = g->next) {
+            if (!ZN_VALID_OBJECT(g)) return;
+            char line[96];
+            std::snprintf(line, sizeof line, "%p %d %d %d %d %d %d %d|", static_cast<const void*>(g), g->x, g->y,
+                          g->currentFrame, g->visible, int(g->page), g->minimized, g->width);
+            state += line;
+            if (depth == 0) rects.push_back(g->ScreenRect());
+            self(self, g->firstChild, depth + 1);
+        }
+    };
+    walk(walk, CGumpManager::first, 0);
+    if (state == gumpState_) return;
+    // A line for each window that opened or closed (speech and tooltips come and go unsaid).
+    std::vector<std::pair<const CGump*, std::string>> tops;
+    for (const CGump* g = CGumpManager::first; g && ZN_VALID_OBJECT(g) && tops.size() < 100000; g = g->next)
+        if (!g->IsBarkGump() && !g->IsToolTipGump()) tops.emplace_back(g, WorldDump::GumpClassName(*g));
+    for (const auto& top : tops)
+        if (std::find(gumpTops_.begin(), gumpTops_.end(), top) == gumpTops_.end())
+            ZNReport::message("ClientHooks: opened gump %s '%s'.\n", top.second.c_str(), top.first->name);
+    for (const auto& top : gumpTops_)
+        if (std::find(tops.begin(), tops.end(), top) == tops.end())
+            ZNReport::message("ClientHooks: closed gump %s.\n", top.second.c_str());
+    gumpTops_ = std::move(tops);
+    for (const std::vector<Rect>* list : {&gumpRects_, &rects})
+        for (const Rect& r : *list) {
+            Rect c = r.Intersect({0, 0, ScreenWidth(), ScreenHeight()});
+            if (!c.Empty()) DirtyRect(c.Offset(-GameAreaX(), -GameAreaY()));
+        }
+    presentPending_ = true;
+    gumpState_ = std::move(state);
+    gumpRects_ = std::move(rects);
+}
+
+void ClientHooks::UpdateGumps() { CGumpManager::Update(); }
+
+bool ClientHooks::GumpsModal() { return CGumpManager::modal != nullptr; }
+
+bool ClientHooks::GumpHasKeyboardFocus() {
+    return CGumpManager::focus || CGumpManager::modal || (!InWorld() && CGumpManager::first);
+}
+
+void ClientHooks::GumpKey(uint16_t key) {
+    // Text arrives as characters; the keys that are not text reach the gumps as key codes:
+    // Backspace, Tab, Enter and Escape (their virtual keys are their codes) and the
+    // navigation keys, already in the private range.
+    switch (key) {
+        case GumpInput::kBackspace:
+        case GumpInput::kTab:
+        case GumpInput::kEnter:
+        case GumpInput::kEscape:
+            GumpInput::Key(key);
+            return;
+        default:
+            if (key >= GumpInput::kNavigation) GumpInput::Key(key);
+            return;
+    }
+}
+
+void ClientHooks::SpeechChar(char16_t ch) {
+    // The control characters that come with Backspace, Enter and Escape went as keys.
+    if (!IsText(ch) || !GumpHasKeyboardFocus()) return;
+    GumpInput::Text(platform::Utf16ToUtf8(std::u16string_view(&ch, 1)));
+}
+
+void ClientHooks::MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) {
+    NoteMouse(x, y);
+    if (button == MouseButtonKind::Middle) return;
+    int number = button == MouseButtonKind::Left ? GumpInput::kLeft : GumpInput::kRight;
+    if (down) GumpInput::MouseDown(number, x, y, clicks);
+    else GumpInput::MouseUp(number, x, y);
+}
+
+void ClientHooks::MouseMove(int x, int y) {
+    NoteMouse(x, y);
+    GumpInput::MouseMove(x, y);
+}
+
+void ClientHooks::MouseWheel(int notches, int x, int y) {
+    NoteMouse(x, y);
+    // The gumps count steps down a list: the wheel turned towards the user.
+    GumpInput::Wheel(-notches, x, y);
+}
 
 void ClientHooks::LayoutGameArea(int width, int height) {
     SetScreenSize(width, height);
@@ -89,16 +238,26 @@ void ClientHooks::CreateMainSocket() {
 }
 
 void ClientHooks::StartLogin() {
-    if (std::getenv("ZN_AUTOLOGIN")) {
+    auto setTitle = [this](const std::string& text) {
+        window_.SetTitle(text.empty() ? std::string("Velmar Online") : "Velmar Online - " + text);
+    };
+    const char* autoLogin = std::getenv("ZN_AUTOLOGIN");
+    if (autoLogin && *autoLogin && std::strcmp(autoLogin, "0") != 0) {
         auto windows = std::make_unique<AutoLoginWindows>();
-        windows->setTitle = [this](const std::string& text) {
-            window_.SetTitle(text.empty() ? std::string("Velmar Online") : "Velmar Online - " + text);
-        };
+        windows->setTitle = setTitle;
         autoWindows_ = windows.get();
         windows_ = std::move(windows);
     } else {
-        // The login-time gumps are not drawn yet: the sequence waits at the login window.
-        windows_ = std::make_unique<RecordingLoginWindows>();
+        commands_ = std::make_unique<SessionCommands>();
+        auto windows = std::make_unique<GumpLoginWindows>(*commands_);
+        windows->setTitle = setTitle;
+        // There is no system-message area at the login stage; the lines go to the report log.
+        windows->systemText = [](const std::string& text, uint16_t hue) {
+            ZNReport::message("ClientHooks: system text (hue %u): %s\n", unsigned(hue), text.c_str());
+        };
+        // The windows ask for a picture after a change: the next world step draws one.
+        windows->drawAll = [this] { presentPending_ = true; };
+        windows_ = std::move(windows);
     }
     session_ = std::make_unique<CLoginSession>(*windows_);
     if (!clientVersion.empty()) session_->clientVersion = clientVersion;
@@ -118,6 +277,7 @@ void ClientHooks::ReleaseNetwork() {
     session_.reset();
     autoWindows_ = nullptr;
     windows_.reset();
+    commands_.reset();
     ConnectionList::Reset();  // the main client socket and every other connection
     netInfo_.reset();
     messenger_.reset();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppHooks.h"
@@ -15,6 +16,9 @@ class CGMSSock;
 class CLoginSession;
 class LoginWindows;
 class AutoLoginWindows;
+class LoginCommands;
+struct Rect;
+class CGump;
 
 class ClientHooks : public AppHooks {
 public:
@@ -22,6 +26,8 @@ public:
     ~ClientHooks() override;
     void DrawFrame() override;
     void ResumeDisplay() override;
+    // The frames drawn and presented so far.
+    uint64_t FramesDrawn() const { return framesDrawn_; }
     void LayoutGameArea(int width, int height) override;
     void ObjectMovement() override;
     void ExpireObjectLabels() override;
@@ -50,8 +56,33 @@ public:
     bool InWorld() override;
     void SendKeepAlive() override;
 
+    // The gumps: the framework's hooks and the frame's gump pass (set up by the constructor,
+    // taken down by the destructor), their per-step update and their input. At the login
+    // stage every key goes to the gumps; in the world only while one has the focus or is
+    // modal.
+    void UpdateGumps() override;
+    bool GumpsModal() override;
+    bool GumpHasKeyboardFocus() override;
+    void GumpKey(uint16_t key) override;
+    void SpeechChar(char16_t ch) override;
+    void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) override;
+    void MouseMove(int x, int y) override;
+    void MouseWheel(int notches, int x, int y) override;
+
 private:
+    // Compares the open gumps with the ones last drawn and marks the screen they cover (then
+    // and now) for redrawing when anything about them changed.
+    void NoteGumpChanges();
+
     platform::Window& window_;
+    bool presentPending_ = true;
+    uint64_t framesDrawn_ = 0;  // the next world step draws and presents even with nothing dirty
+    std::string gumpState_;
+    std::vector<Rect> gumpRects_;
+    // The top-level gumps last seen (with their class, as an address may be taken again by
+    // the next gump), for the open and close lines.
+    std::vector<std::pair<const CGump*, std::string>> gumpTops_;
+    std::unique_ptr<LoginCommands> commands_;  // outlives the windows that call it
 
     std::unique_ptr<CNetInfo> netInfo_;
     std::unique_ptr<CGMSSock> messenger_;

@@ -82,6 +82,7 @@ int MainLoop::Run() {
 }
 
 bool MainLoop::Pass() {
+    if (beforeEvents && !quitting_) beforeEvents();
     platform::WindowEvent event;
     while (!quitting_ && window_.PollEvent(event)) {
         if (event.type == platform::EventType::Quit) {
@@ -180,11 +181,14 @@ void MainLoop::WindowProc(const platform::WindowEvent& event) {
             MouseButtonKind button = event.button == platform::MouseButton::Right    ? MouseButtonKind::Right
                                      : event.button == platform::MouseButton::Middle ? MouseButtonKind::Middle
                                                                                      : MouseButtonKind::Left;
-            hooks_.MouseButton(button, down, event.x, event.y);
+            hooks_.MouseButton(button, down, event.x, event.y, std::max(1, event.value));
             break;
         }
         case EventType::MouseMove:
             hooks_.MouseMove(event.x, event.y);
+            break;
+        case EventType::MouseWheel:
+            hooks_.MouseWheel(event.value, event.x, event.y);
             break;
         case EventType::MusicEnded:
             hooks_.MusicEnded();

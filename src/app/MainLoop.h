@@ -59,6 +59,9 @@ public:
     // Polled on each pass: the connections' receive, dispatch and send. Returns true when
     // any connection is open.
     std::function<bool()> socketPass;
+    // Runs at the start of each pass, on the main thread before the window's events are
+    // drained: the input script posts its events here.
+    std::function<void()> beforeEvents;
     // The sockets whose input (or room to send) ends the wait between ticks.
     std::function<void(std::vector<platform::WaitSource>&)> waitSources;
 

@@ -18,6 +18,8 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/TextManager.h"
+#include "ui/GumpInput.h"
+#include "ui/GumpManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
@@ -73,7 +75,10 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("FontManager", [] { FontManager::shutdown(); });
     CObjectManager::startup();
     stops.Push("CObjectManager", [] { CObjectManager::shutdown(); });
-    // Not yet here: the gump manager.
+    CGumpManager::startup();
+    stops.Push("CGumpManager", [] { CGumpManager::shutdown(); });
+    GumpInput::startup();
+    stops.Push("GumpInput", [] { GumpInput::shutdown(); });
     PacketManager::startup();
     stops.Push("PacketManager", [] { PacketManager::shutdown(); });
     CObjectManager::RegisterPackets();

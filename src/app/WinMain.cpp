@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "app/ClientHooks.h"
 #include "app/ClientVersion.h"
 #include "app/CursorTimer.h"
+#include "app/InputScript.h"
 #include "app/MainLoop.h"
 #include "app/StaffEditReactions.h"
 #include "app/StartupSequence.h"
@@ -61,6 +63,16 @@ void ApplyScreenSizeRules(platform::WindowSize screen) {
 }  // namespace
 
 int ZnMain() {
+    // With an input script, the report lines pass a tap that the script's `until` reads.
+    const char* scriptPath = std::getenv("ZN_INPUT_SCRIPT");
+    std::unique_ptr<InputScript::ReportTap> tap;
+    std::unique_ptr<platform::ScopedServices> tapped;
+    if (scriptPath && *scriptPath) {
+        tap = std::make_unique<InputScript::ReportTap>(platform::GetDialogs());
+        platform::Services services = platform::Current();
+        services.dialogs = tap.get();
+        tapped = std::make_unique<platform::ScopedServices>(services);
+    }
     platform::Window& window = platform::GetWindow();
     MainLoop::wakeTarget = &window;
     std::signal(SIGTERM, RequestQuit);
@@ -126,6 +138,19 @@ int ZnMain() {
     hooks.clientVersion = version;
     hooks.StartLogin();
 
+    std::unique_ptr<InputScript> script;
+    if (tap) {
+        InputScript::Actions actions;
+        actions.post = [&window](const platform::WindowEvent& e) { window.Post(e); };
+        actions.requestFrame = [&hooks] { hooks.ResumeDisplay(); };
+        actions.framesDrawn = [&hooks] { return hooks.FramesDrawn(); };
+        actions.screenshot = [&hooks] { hooks.Screenshot(); };
+        actions.dump = [] { MainLoop::worldDumpRequested = true; };
+        script = std::make_unique<InputScript>(std::move(actions), tap.get());
+        if (script->Load(scriptPath))
+            loop.beforeEvents = [&script] { script->Step(platform::GetClock().TickCount()); };
+    }
+
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
     ZNReport::message("WinMain: just before main program loop.\n");
     int code = loop.Run();
@@ -138,6 +163,8 @@ int ZnMain() {
     stops.RunAll();
     StaffEditReactions::Unregister();
     SetWorldHooks(nullptr);
+    loop.beforeEvents = nullptr;
+    script.reset();
     MainLoop::wakeTarget = nullptr;
     platform::StopVideo();
     return code;

@@ -4,11 +4,18 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 #include <vector>
 
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
 #include "platform/FileSystem.h"
+#include "ui/Gump.h"
+#include "ui/GumpKinds.h"
+#include "ui/GumpManager.h"
+#include "ui/GumpWidgets.h"
 #include "world/ObjectManager.h"
 
 namespace WorldDump {
@@ -54,6 +61,96 @@ void AppendObject(std::string& out, const CDynamicObj& d) {
 
 }  // namespace
 
+std::string GumpClassName(const CGump& g) {
+    const char* mangled = typeid(g).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+namespace {
+
+// A text as one token of a line: quoted, with quotes, backslashes and line breaks escaped.
+void AppendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n' || c == '\r') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// The texts a gump shows: labels, text fields (a masked one as stars), list-row columns,
+// the waiting box's message unless a child label shows it; children that are hidden are
+// left out with everything under them.
+void CollectTexts(const CGump& g, std::vector<std::string>& texts, int depth) {
+    if (depth > 64) return;
+    if (auto* label = dynamic_cast<const CLabelGump*>(&g)) {
+        if (!label->Text().empty()) texts.push_back(label->Text());
+    } else if (auto* entry = dynamic_cast<const CTextEntryGump*>(&g)) {
+        texts.push_back(entry->masked ? std::string(entry->Text().size(), '*') : entry->Text());
+    } else if (auto* row = dynamic_cast<const CListRowGump*>(&g)) {
+        for (const std::string& column : row->columns)
+            if (!column.empty()) texts.push_back(column);
+    } else if (auto* waiting = dynamic_cast<const CWaitingGump*>(&g)) {
+        bool labelled = false;
+        for (const CGump* c = g.firstChild; c && !labelled; c = c->next)
+            labelled = dynamic_cast<const CLabelGump*>(c) != nullptr;
+        if (!labelled && !waiting->text.empty()) texts.push_back(waiting->text);
+    }
+    // In the order the children were added (the last child is the bottom one).
+    int guard = 0;
+    for (const CGump* c = g.lastChild; c && ++guard < 100000; c = c->previous) {
+        if (!ZN_VALID_OBJECT(c)) break;
+        if (c->visible && (c->page == 0 || c->page == g.page)) CollectTexts(*c, texts, depth + 1);
+    }
+}
+
+bool Holds(const CGump* outer, const CGump* inner) {
+    for (int guard = 0; inner && guard < 1000; inner = inner->parent, ++guard)
+        if (inner == outer) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string FormatGumps() {
+    std::string out;
+    const CGump* focus = CGumpManager::focus;
+    const CGump* modal = CGumpManager::modal;
+    out += "focus=" + (focus && ZN_VALID_OBJECT(focus) ? GumpClassName(*focus) : std::string("none")) + "\n";
+    out += "modal=" + (modal && ZN_VALID_OBJECT(modal) ? GumpClassName(*modal) : std::string("none")) + "\n";
+    int guard = 0;
+    for (const CGump* g = CGumpManager::last; g && ++guard < kWalkGuard; g = g->previous) {
+        if (!ZN_VALID_OBJECT(g)) {
+            ZNReport::error("WorldDump::FormatGumps: a gump in the list is not valid; the list is cut.\n");
+            break;
+        }
+        out += "gump=" + GumpClassName(*g) + " type=";
+        AppendQuoted(out, g->name ? g->name : "");
+        const Rect r = g->ScreenRect();
+        Append(out, " x=%d y=%d w=%d h=%d serial=0x%08X minimized=%d visible=%d focus=%d modal=%d texts=", r.left,
+               r.top, r.Width(), r.Height(), g->object ? g->object->serial : 0u, g->minimized ? 1 : 0, g->visible ? 1 : 0,
+               Holds(g, focus) ? 1 : 0, g == modal ? 1 : 0);
+        std::vector<std::string> texts;
+        CollectTexts(*g, texts, 0);
+        std::string joined;
+        for (size_t i = 0; i < texts.size(); ++i) joined += (i ? "|" : "") + texts[i];
+        AppendQuoted(out, joined);
+        out += '\n';
+    }
+    return out;
+}
+
 std::string Format(int* objects, uint64_t ticks) {
     std::vector<const CDynamicObj*> list;
     const CPlayerMobile* player = EnteredPlayer();
@@ -86,6 +183,7 @@ std::string Format(int* objects, uint64_t ticks) {
     }
     Append(out, "light=%d\nseason=%d\nticks=%llu\nobjects=%zu\n", CObjectManager::globalLight,
            CObjectManager::season, static_cast<unsigned long long>(ticks), list.size());
+    out += FormatGumps();
     for (const CDynamicObj* d : list) AppendObject(out, *d);
     if (objects) *objects = int(list.size());
     return out;

@@ -33,8 +33,12 @@ struct RecordingHooks : AppHooks {
     void SaveDesktop() override { calls.push_back("save desktop"); }
     void UpdateMouse() override { ++ticks; }
     void DrawFrame() override { ++draws; }
-    void MouseButton(MouseButtonKind b, bool down, int x, int y) override {
-        calls.push_back(std::string(down ? "down " : "up ") + std::to_string(x) + "," + std::to_string(y));
+    void MouseButton(MouseButtonKind b, bool down, int x, int y, int clicks) override {
+        calls.push_back(std::string(down ? "down " : "up ") + std::to_string(x) + "," + std::to_string(y) + " x" +
+                        std::to_string(clicks));
+    }
+    void MouseWheel(int notches, int x, int y) override {
+        calls.push_back("wheel " + std::to_string(notches) + " " + std::to_string(x) + "," + std::to_string(y));
     }
 };
 
@@ -172,13 +176,19 @@ TEST_F(MainLoopTest, MouseButtonsCaptureAndReachTheMouseManager) {
     down.button = platform::MouseButton::Left;
     down.x = 10;
     down.y = 20;
+    down.value = 2;  // the second press of a double click
     Deliver({down});
     EXPECT_TRUE(window.captured);
     WindowEvent up = down;
     up.type = EventType::MouseUp;
+    up.value = 0;
     Deliver({up});
     EXPECT_FALSE(window.captured);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"down 10,20", "up 10,20"}));
+    WindowEvent wheel = WindowEvent::Make(EventType::MouseWheel, -3);
+    wheel.x = 5;
+    wheel.y = 6;
+    Deliver({wheel});
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"down 10,20 x2", "up 10,20 x1", "wheel -3 5,6"}));
 }
 
 TEST_F(MainLoopTest, PacingThroughTheLoop) {

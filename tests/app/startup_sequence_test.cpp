@@ -20,7 +20,8 @@ TEST(StartupSequence, StopsRunInExactlyTheReverseOrder) {
     ASSERT_TRUE(outcome.proceed);
     EXPECT_EQ(stops.Names(),
               (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "definition files",
-                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "PacketManager", "CDHDCache", "CApp",
+                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "PacketManager",
+                                        "CDHDCache", "CApp",
                                         "instance mapping"}));
     EXPECT_TRUE(CApp::started);
     EXPECT_EQ(CApp::installDirectory, install.folder + "/");

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/ZnProcess.h"
 
@@ -31,11 +32,19 @@ struct WorldSnapshot {
     };
 
     bool valid = false;       // a header and as many object lines as it announced
+    std::vector<std::string> gumps;  // the "gump=" lines, bottom of the z-order first
+    std::string focus, modal;        // the classes of the focused and the modal gump, or "none"
     bool hasPlayer = false;   // "player=" names a serial rather than "none"
     Fields header;            // every header line's fields together
     std::map<uint32_t, Fields> objects;
     std::string text;
 
+    // The last (topmost) gump line of a class, or empty.
+    std::string Gump(const std::string& cls) const {
+        for (auto it = gumps.rbegin(); it != gumps.rend(); ++it)
+            if (it->rfind("gump=" + cls + " ", 0) == 0) return *it;
+        return {};
+    }
     bool Holds(uint32_t serial) const { return objects.count(serial) != 0; }
     const Fields& Object(uint32_t serial) const {
         static const Fields none;
@@ -82,6 +91,19 @@ inline WorldSnapshot ParseSnapshot(const std::string& text) {
         }
         if (objects) return s;  // a header line after the objects: not a snapshot
         if (line == "player=none") continue;
+        // The gump lines and their headers are kept as text, apart from the numeric fields.
+        if (line.rfind("gump=", 0) == 0) {
+            s.gumps.push_back(line);
+            continue;
+        }
+        if (line.rfind("focus=", 0) == 0) {
+            s.focus = line.substr(6);
+            continue;
+        }
+        if (line.rfind("modal=", 0) == 0) {
+            s.modal = line.substr(6);
+            continue;
+        }
         WorldSnapshot::Fields f = ParseSnapshotLine(line);
         if (f.Has("player")) s.hasPlayer = true;
         if (f.Has("objects")) announced = f["objects"];
