@@ -60,6 +60,8 @@ class CWaitingGump : public CGump {
 public:
     static constexpr int kWidth = 300, kHeight = 100;
     CWaitingGump(int x, int y, const char* text, CGump* owner);
+    // Grows or shrinks the box to `h` rows (a text that needs more lines than the box holds).
+    void SetHeight(int h);
     bool IsWaitingGump() const override { return true; }
     bool IsGameAreaRelative() const override { return true; }
     bool IsClosable() const override { return false; }

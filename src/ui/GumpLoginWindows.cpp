@@ -8,6 +8,7 @@
 
 #include "net/login/LoginSession.h"
 #include "render/FontManager.h"
+#include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpManager.h"
@@ -103,7 +104,10 @@ public:
         name = isStatus ? "login status gump" : "message gump";
         auto* label = new CLabelGump(10, 10, this, message, kWidth - 20, 0, 0, CLabelGump::Fit::Wrap);
         label->centred = true;
-        button_ = new CArtButtonGump((kWidth - 80) / 2, kHeight - 32, this, 239, 240, 238, 0, caption);
+        // A long message makes the box taller, so that the button stays below the text.
+        const int textHeight = FontManager::CalcInfoWrap(label->font, message, kWidth - 20).height;
+        SetHeight(std::max(int(kHeight), 10 + textHeight + 8 + 32));
+        button_ = new CArtButtonGump((kWidth - 80) / 2, height - 32, this, 239, 240, 238, 0, caption);
         button_->enabled = enabled;
         button_->onClick = [this] { Press(); };
         if (!enabled) button_->visible = 0;

@@ -67,6 +67,12 @@ CWaitingGump::CWaitingGump(int x_, int y_, const char* message, CGump* owner_)
     FillBox(*this, Pix::Make(4, 4, 6), Pix::Make(20, 20, 20));
 }
 
+void CWaitingGump::SetHeight(int h) {
+    if (h <= 0 || h > kMaxFrameSide || h == height) return;
+    height = h;
+    FillBox(*this, Pix::Make(4, 4, 6), Pix::Make(20, 20, 20));
+}
+
 ToolTipGump::ToolTipGump(int x_, int y_, const std::u16string& tip, int w, int h)
     : CGump(x_, y_, nullptr, nullptr, 1, std::max(1, w), std::max(1, h)), text(tip) {
     name = "tooltip gump";

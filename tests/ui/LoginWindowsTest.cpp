@@ -127,6 +127,30 @@ TEST_F(LoginWindowsTest, StatusAndMessageBoxesShowTheTextsAndRunTheirFollowUps) 
     EXPECT_EQ(CGumpManager::focus, LoginFields()[1]);
 }
 
+TEST_F(LoginWindowsTest, ALongMessageMakesItsBoxTallerSoThatTheButtonStaysBelowTheText) {
+    const std::string text =
+        "Either the Account Name or Password you provided were incorrect. If this is a new account your "
+        "account may not be active yet. Please try again shortly.";
+    // Tall glyphs (8 × 20) in the windows' font, so the text needs more rows than the plain box.
+    std::vector<uint8_t> tall;
+    for (int code = 32; code < 256; ++code) {
+        const bool ink = code > 32 && code < 127;
+        tall.insert(tall.end(), {uint8_t(code == 32 ? 4 : ink ? 8 : 0), uint8_t(ink ? 20 : 0), 0});
+        if (ink) tall.insert(tall.end(), 8 * 20 * 2, 0x11);
+    }
+    ASSERT_TRUE(FontManager::ApplyPatch(GumpWidgets::kFont, tall.data(), tall.size()));
+    windows->ShowMessage(LoginWindowKind::Login, text, {});
+    ASSERT_EQ(windows->MessageWindows().size(), 1u);
+    CGump* box = windows->MessageWindows()[0];
+    const int textBottom = 10 + FontManager::CalcInfoWrap(GumpWidgets::kFont, text, CWaitingGump::kWidth - 20).height;
+    ASSERT_GT(textBottom, CWaitingGump::kHeight - 32);  // more lines than the plain box holds
+    CGump* ok = Button(box, "OK");
+    EXPECT_GE(ok->y, textBottom);
+    EXPECT_LE(ok->y + ok->height, box->height);
+    windows->ShowMessage(LoginWindowKind::Login, "short", {});
+    EXPECT_EQ(windows->MessageWindows()[1]->height, CWaitingGump::kHeight);
+}
+
 TEST_F(LoginWindowsTest, AStatusBoxWithoutItsButtonCannotBeClosedByThePlayer) {
     windows->OpenStatus(LoginWindowKind::CharacterList, "Deleting character... ", false);
     GumpInput::Key(GumpInput::kEnter);
