@@ -270,6 +270,13 @@ void ClientHooks::StartLogin() {
         // The secondary socket starts again with the session.
         CreateMessengerSocket();
     };
+    session_->resetDisplay = [this] {
+        if (!window_.IsFullScreen()) {
+            window_.SetPosition(0, 0);
+            window_.SetClientSize(640, 480);
+        }
+        RedrawAll();
+    };
     session_->OpenLoginWindow();
 }
 

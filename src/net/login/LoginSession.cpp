@@ -467,6 +467,7 @@ void CLoginSession::ReturnToLogin() {
     windows_.SetTitleText("");
     CApp::shardName.clear();
     CApp::name.clear();
+    if (resetDisplay) resetDisplay();
     OpenLoginWindow();
 }
 

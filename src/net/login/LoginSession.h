@@ -48,6 +48,9 @@ public:
     std::function<void()> leaveFullScreen;
     // Releases the world and resets the player after a return to login; may be empty.
     std::function<void()> resetWorld;
+    // Return to login: the window back at (0, 0) with a 640 x 480 client area unless it is full
+    // screen, and a cleared frame; may be empty.
+    std::function<void()> resetDisplay;
     // Reloads the per-character state after the login completes (macros, desktop).
     std::function<void()> reloadCharacterState;
     // Opens a web page; WebAddress::Open unless a test replaces it.
