@@ -31,10 +31,10 @@ const std::string kCharacterLine =
 constexpr int kLogInX = 160 + 56 + 30, kLogInY = 122 + 188 + 10;
 constexpr int kFirstShardX = 120 + 16 + 100, kFirstShardY = 49 + 48 + 8;
 
-std::string Script(const std::string& password, const std::string& rest) {
+std::string Script(const std::string& password, const std::string& rest, const std::string& account = "demo") {
     return "# typed as a person would\n"
            "until WinMain: just before main program loop.\n"
-           "type demo\n"
+           "type " + account + "\n"
            "key Tab\n"
            "type " + password + "\n" +
            "move " + std::to_string(kLogInX) + " " + std::to_string(kLogInY) + "\n" +
@@ -94,6 +94,43 @@ TEST_F(LoginWindowsTest, TypingClickingAndChoosingEntersTheWorld) {
     // The login windows are gone.
     EXPECT_EQ(s.Gump("CAcctLoginGump"), "") << s.text;
     EXPECT_EQ(s.Gump("CPlayCharGump"), "") << s.text;
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
+TEST_F(LoginWindowsTest, AnAccountWithoutCharactersCreatesOneThroughBothCreationWindows) {
+    // The name is typed into the first window; the attributes, skills, looks and city keep
+    // their defaults, and Enter goes on from each window.
+    ASSERT_TRUE(ShardProcess::CreateAccount(folder, "fresh", "fresh"));
+    std::ofstream(script) << Script("fresh",
+                                    "until opened gump CServerListGump\n"
+                                    "move " + std::to_string(kFirstShardX) + " " + std::to_string(kFirstShardY) +
+                                        "\n"
+                                        "dclick\n"
+                                        "until opened gump CCharCreationGump\n"
+                                        "type Ayla\n"
+                                        "key Enter\n"
+                                        "key Enter\n"
+                                        "until entered the world\n"
+                                        "dump\n",
+                                    "fresh");
+    ShardProcess shard(folder, {});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "0"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+
+    WorldSnapshot s = SnapshotNumber(zn, 1);
+    EXPECT_TRUE(s.hasPlayer) << s.text;
+    EXPECT_NE(zn.Output().find("entered the world as 'Ayla'"), std::string::npos) << zn.Output();
+    // The account, the shard and the new character, in that order; no character was played.
+    const std::vector<int> ids = shard.ReceivedIds();
+    auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    ASSERT_LT(size_t(at(0x00)), ids.size()) << shard.Log();
+    EXPECT_LT(at(0x80), at(0xA0)) << shard.Log();
+    EXPECT_LT(at(0xA0), at(0x00)) << shard.Log();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x5D), 0) << shard.Log();
+    EXPECT_EQ(s.Gump("CCharCreationGump"), "") << s.text;
 
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
