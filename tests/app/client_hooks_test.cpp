@@ -17,15 +17,27 @@
 
 namespace {
 
-TEST(ClientHooksFrame, PresentsOnlyWhatChanged) {
+// A scratch install with an in-memory 640 x 480 window and presenter installed.
+struct FrameStage {
     TempInstall install;
     platform::MemoryWindow window;
     platform::MemoryFramePresenter presenter;
-    platform::Services services = install.services;
-    services.window = &window;
-    services.presenter = &presenter;
-    platform::ScopedServices scoped(services);
-    window.Create("Velmar Online", 640, 480, false);
+    platform::ScopedServices scoped{Services(install, window, presenter)};
+    FrameStage() { window.Create("Velmar Online", 640, 480, false); }
+
+    static platform::Services Services(TempInstall& install, platform::MemoryWindow& window,
+                                       platform::MemoryFramePresenter& presenter) {
+        platform::Services s = install.services;
+        s.window = &window;
+        s.presenter = &presenter;
+        return s;
+    }
+};
+
+TEST(ClientHooksFrame, PresentsOnlyWhatChanged) {
+    FrameStage stage;
+    platform::MemoryWindow& window = stage.window;
+    platform::MemoryFramePresenter& presenter = stage.presenter;
     // The frame step draws only while a main client socket exists.
     ConnectionList::mainSocket = ConnectionList::CreateSocket();
 
@@ -51,14 +63,9 @@ TEST(ClientHooksFrame, PresentsOnlyWhatChanged) {
 }
 
 TEST(ClientHooksFrame, GumpChangesArePresentedAndLeaveTheFrameClean) {
-    TempInstall install;
-    platform::MemoryWindow window;
-    platform::MemoryFramePresenter presenter;
-    platform::Services services = install.services;
-    services.window = &window;
-    services.presenter = &presenter;
-    platform::ScopedServices scoped(services);
-    window.Create("Velmar Online", 640, 480, false);
+    FrameStage stage;
+    platform::MemoryWindow& window = stage.window;
+    platform::MemoryFramePresenter& presenter = stage.presenter;
     ConnectionList::mainSocket = ConnectionList::CreateSocket();
     CGumpManager::startup();
     {

@@ -62,8 +62,18 @@ protected:
         return zntest::ParseSnapshot(zntest::ReadWhole(dump));
     }
 
+    // The client's login server becomes the shard's; false when the shard did not start.
+    bool PointLoginAt(const ShardProcess& shard) {
+        if (shard.loginPort == 0) return false;
+        std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+        return true;
+    }
+
     std::string folder, dump, script;
 };
+
+// Where a packet id first stands among the ids the shard received (their count when absent).
+size_t FirstAt(const std::vector<int>& ids, int id) { return size_t(std::find(ids.begin(), ids.end(), id) - ids.begin()); }
 
 TEST_F(LoginWindowsTest, TypingClickingAndChoosingEntersTheWorld) {
     std::ofstream(script) << Script("demo",
@@ -76,8 +86,7 @@ TEST_F(LoginWindowsTest, TypingClickingAndChoosingEntersTheWorld) {
                                         "until entered the world\n"
                                         "dump\n");
     ShardProcess shard(folder, {});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ASSERT_TRUE(PointLoginAt(shard)) << zntest::ReadWhole(folder + "/shard.out");
     ZnProcess zn(folder, "zn", {{"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
 
     WorldSnapshot s = SnapshotNumber(zn, 1);
@@ -87,8 +96,8 @@ TEST_F(LoginWindowsTest, TypingClickingAndChoosingEntersTheWorld) {
     EXPECT_NE(zn.Output().find("CLoginSession::LoginComplete: entered the world as 'Wanderer'"), std::string::npos);
     // The account, the shard and the character were asked for, in that order.
     const std::vector<int> ids = shard.ReceivedIds();
-    auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
-    ASSERT_LT(size_t(at(0x5D)), ids.size()) << shard.Log();
+    auto at = [&](int id) { return FirstAt(ids, id); };
+    ASSERT_LT(at(0x5D), ids.size()) << shard.Log();
     EXPECT_LT(at(0x80), at(0xA0)) << shard.Log();
     EXPECT_LT(at(0xA0), at(0x5D)) << shard.Log();
     // The login windows are gone.
@@ -116,8 +125,7 @@ TEST_F(LoginWindowsTest, AnAccountWithoutCharactersCreatesOneThroughBothCreation
                                         "dump\n",
                                     "fresh");
     ShardProcess shard(folder, {});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ASSERT_TRUE(PointLoginAt(shard)) << zntest::ReadWhole(folder + "/shard.out");
     ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "0"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
 
     WorldSnapshot s = SnapshotNumber(zn, 1);
@@ -125,8 +133,8 @@ TEST_F(LoginWindowsTest, AnAccountWithoutCharactersCreatesOneThroughBothCreation
     EXPECT_NE(zn.Output().find("entered the world as 'Ayla'"), std::string::npos) << zn.Output();
     // The account, the shard and the new character, in that order; no character was played.
     const std::vector<int> ids = shard.ReceivedIds();
-    auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
-    ASSERT_LT(size_t(at(0x00)), ids.size()) << shard.Log();
+    auto at = [&](int id) { return FirstAt(ids, id); };
+    ASSERT_LT(at(0x00), ids.size()) << shard.Log();
     EXPECT_LT(at(0x80), at(0xA0)) << shard.Log();
     EXPECT_LT(at(0xA0), at(0x00)) << shard.Log();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x5D), 0) << shard.Log();
@@ -147,8 +155,7 @@ TEST_F(LoginWindowsTest, AWrongPasswordIsRefusedAndTheLoginWindowTakesTheKeysAga
                                     "type again\n"
                                     "dump\n");
     ShardProcess shard(folder, {});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ASSERT_TRUE(PointLoginAt(shard)) << zntest::ReadWhole(folder + "/shard.out");
     // "0" means no automatic login, as an unset variable does.
     ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "0"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
 
