@@ -1,0 +1,55 @@
+// The player's own walking: a queue of up to four steps sent to the game server and
+// predicted locally, the standing-height rules that decide where a step lands, the
+// server's acknowledgements, rejections and forced steps, and the step animation of the
+// player once per game tick. Everything here runs on the main thread.
+//
+// Directions: the callers (game area, keyboard, macros) speak screen directions, 0..7
+// clockwise from straight up; the map direction is the screen direction minus 1, mod 8.
+#pragma once
+#include <cstdint>
+
+namespace Walk {
+
+void startup();
+void shutdown();
+
+// Queues and sends one step or turn in a screen direction. running: 1, 0, or -1 to decide
+// by the mouse (the cursor far from the game window's centre) or the AlwaysRun option.
+// With check the step is computed from the land, statics and objects. Returns 0 when
+// nothing was sent.
+int WalkRequest(int screenDirection, int running, bool check = true);
+// Mouse walking from the game area: stops following; requests only when no resync is
+// pending and every queued step has started.
+int WalkTowards(int screenDirection, int running);
+// Keyboard walking; keyState bit 30 set means a repeated key.
+int WalkByKey(int screenDirection, uint32_t keyState);
+
+// Server replies: 0x22 (acknowledgement), 0x21 (rejection), 0x97 (forced step).
+void HandleMoveAck(uint8_t sequence, uint8_t notoriety);
+void HandleMoveReject(uint8_t sequence, int x, int y, int z, uint8_t direction);
+void HandleServerMove(uint8_t direction);
+
+// Once per game tick, before the other mobiles move.
+void UpdatePlayerStep();
+// Empties the queue, counters and flags (world entry, map change, player placement).
+void ResetWalk();
+
+// Requests sent and not yet acknowledged.
+int Unacknowledged();
+// True while a resync request waits for the server to place the player again.
+bool ResyncPending();
+// True when every queued entry has started its animation (a new mouse step may be asked).
+bool AllStarted();
+// The player's position with every unconfirmed queued step applied.
+void PredictedPosition(int* x, int* y, int* z);
+// The smoothed round trip of a step in milliseconds.
+int Latency();
+
+// The ground height at a point of a cell: corners c[0..3] in corner order, flat flag,
+// offset 0 (centre) .. 2 (edge), direction 0..7.
+int GetZVal(const int corners[4], bool flat, int offset, int direction);
+
+// Stores walk keys from the server (0xBF 1 replaces all five, 0xBF 2 adds one).
+void SetWalkKeys(const uint32_t* keys, int count, bool replace);
+
+}  // namespace Walk
