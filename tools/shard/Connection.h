@@ -4,6 +4,7 @@
 
 #include "PacketWriter.h"
 #include "Walking.h"
+#include "WorldItems.h"
 
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,7 @@ public:
         Bytes packet;
     };
     PlayerWalk walk;
+    WorldItems items;  // where the player's world keeps its items (ItemFlow.cpp)
     uint64_t enteredMs = 0;
     size_t nextTimed = 0;
     std::deque<Delayed> delayed;

@@ -214,4 +214,39 @@ Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags) {
     return w.Finish();
 }
 
+namespace {
+constexpr uint8_t kLabelType = 6;
+constexpr uint16_t kLabelHue = 0x03B2, kLabelFont = 3;
+constexpr size_t kTitleField = 60;
+}  // namespace
+
+Bytes PickUpRefused(uint8_t reason) { return PacketWriter(0x27).Put8(reason).Finish(); }
+
+Bytes AddToContainer(const ContainedItem& i) {
+    PacketWriter w(0x25);
+    w.Put32(i.serial).Put16(i.graphic).Put8(0).Put16(i.amount);
+    w.Put16(static_cast<uint16_t>(i.x)).Put16(static_cast<uint16_t>(i.y)).Put32(i.container).Put16(i.hue);
+    return w.Finish();
+}
+
+Bytes OpenContainer(uint32_t serial, uint16_t gump) { return PacketWriter(0x24).Put32(serial).Put16(gump).Finish(); }
+
+Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags) {
+    return PacketWriter(0x88).Put32(serial).PutText(title, kTitleField).Put8(flags).Finish();
+}
+
+Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text) {
+    PacketWriter w(0x1C);
+    w.Put32(serial).Put16(graphic).Put8(kLabelType).Put16(kLabelHue).Put16(kLabelFont);
+    w.PutText(name, kNameField).PutTerminated(text);
+    return w.Finish();
+}
+
+Bytes HelpText(uint32_t serial, std::string_view text) {
+    PacketWriter w(0xB7);
+    w.Put32(serial);
+    for (char c : text) w.Put16(static_cast<uint8_t>(c));
+    return w.Finish();
+}
+
 }  // namespace shard

@@ -81,4 +81,13 @@ Bytes ForcedStep(uint8_t direction);  // 0x97
 // Target request (0x6C): bytes 1-6, the rest zero.
 Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags);
 
+// Items and clicks.
+Bytes PickUpRefused(uint8_t reason);  // 0x27
+Bytes AddToContainer(const ContainedItem& item);  // 0x25
+Bytes OpenContainer(uint32_t serial, uint16_t gump);  // 0x24
+Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags);  // 0x88
+// A label over an object (0x1C, type 6): serial, graphic, hue, font, name, text.
+Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text);
+Bytes HelpText(uint32_t serial, std::string_view text);  // 0xB7, 16-bit characters
+
 }  // namespace shard

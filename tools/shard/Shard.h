@@ -77,6 +77,7 @@ private:
     void RegisterCharacterHandlers();
     void RegisterWorldHandlers();
     void RegisterWalkHandlers();
+    void RegisterItemHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -135,6 +136,20 @@ private:
     void RunTimedEvents();
     // Milliseconds until the next of them (-1: none is waiting).
     int MsToNextTimedEvent();
+
+    // Mouse actions on objects (ItemFlow.cpp).
+    bool OnPickUp(Connection& c, PacketReader& r);
+    bool OnDrop(Connection& c, PacketReader& r);
+    bool OnEquip(Connection& c, PacketReader& r);
+    bool OnLook(Connection& c, PacketReader& r);
+    bool OnUse(Connection& c, PacketReader& r);
+    bool OnHelpRequest(Connection& c, PacketReader& r);
+    bool OnAttack(Connection& c, PacketReader& r);
+    bool OnTargetResponse(Connection& c, PacketReader& r);
+    // Sends a drop's or an equip's outcome: the refusal, or the item at its new place.
+    void FinishItemMove(Connection& c, const ItemMove& move);
+    // The name of the player, a scenario mobile or an item, and the graphic it is shown with.
+    bool Describe(Connection& c, uint32_t serial, std::string& text, uint16_t& graphic);
 
     ShardSettings settings_;
     AccountStore& accounts_;
