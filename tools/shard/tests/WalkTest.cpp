@@ -130,6 +130,18 @@ TEST(Scenario, WalkingLinesAreRead) {
     }
 }
 
+TEST(Scenario, TheBuiltInWorldBlocksTheYardAndLeavesTheWayEastOpen) {
+    shard::Scenario w;
+    std::string error;
+    ASSERT_TRUE(shard::ParseScenario(shard::DefaultScenarioText(), w, error)) << error;
+    for (int x = 129; x <= 133; ++x) EXPECT_FALSE(w.IsBlocked(x, 132)) << x;
+    EXPECT_TRUE(w.IsBlocked(117, 144));  // the closed door
+    EXPECT_TRUE(w.IsBlocked(124, 140));  // the cliff
+    EXPECT_TRUE(w.IsBlocked(116, 147));  // the pool
+    EXPECT_FALSE(w.IsBlocked(117, 147)); // the bridge over it
+    EXPECT_FALSE(w.IsBlocked(120, 140)); // skipped land under a floor
+}
+
 class Walk : public ShardFixture {
 protected:
     // Enters a world made of the given scenario text as "Arden Vale" at 128,132,0 and
