@@ -70,14 +70,14 @@ bool Shard::OnWalkRequest(Connection& c, PacketReader& r) {
     const uint8_t fromFacing = walk.Facing();
     WalkVerdict verdict = walk.Request(request, [this](int x, int y) { return scenario_.IsBlocked(x, y); });
     int number = walk.RequestCount();
-    if (verdict == WalkVerdict::Ignored) {
-        log_.Line("conn %u: walk request ignored: the client has not yet seen the last rejection", c.Id());
-        return true;
-    }
     if (walk.KeyUsed()) {
         uint32_t fresh = FreshWalkKey();
         walk.GiveKey(fresh);
         SendWalkAnswer(c, AddWalkKey(fresh));
+    }
+    if (verdict == WalkVerdict::Ignored) {
+        log_.Line("conn %u: walk request ignored: the client has not yet seen the last rejection", c.Id());
+        return true;
     }
     if (!IsRejection(verdict) && Listed(scenario_.rejectSteps, number)) {
         // The scenario refuses this request: the player stays where the shard had them.

@@ -31,17 +31,20 @@ void PlayerWalk::Rejected() {
 }
 
 WalkVerdict PlayerWalk::Request(const WalkRequest& r, const CellTest& blocked) {
-    keyUsed_ = false;
+    // The client gave up the key whatever becomes of the request: it is used up here too,
+    // or the client's slots would drain while the shard still waits for it.
+    bool keyGood = r.key == 0 && keys_.empty();
+    auto key = r.key == 0 ? keys_.end() : std::find(keys_.begin(), keys_.end(), r.key);
+    keyUsed_ = key != keys_.end();
+    if (keyUsed_) {
+        keys_.erase(key);
+        keyGood = true;
+    }
     if (awaitingZero_ && r.sequence != 0) return WalkVerdict::Ignored;
     awaitingZero_ = false;
     ++requests_;
     if (r.sequence != expected_) return WalkVerdict::BadSequence;
-    auto key = std::find(keys_.begin(), keys_.end(), r.key);
-    if (r.key == 0 ? !keys_.empty() : key == keys_.end()) return WalkVerdict::BadKey;
-    if (key != keys_.end()) {
-        keys_.erase(key);
-        keyUsed_ = true;
-    }
+    if (!keyGood) return WalkVerdict::BadKey;
     if (r.direction > 7) return WalkVerdict::BadDirection;
     if (r.direction != facing_) {
         facing_ = r.direction;

@@ -61,7 +61,8 @@ public:
     WalkVerdict Request(const WalkRequest& r, const CellTest& blocked);
     // A step the shard forces (0x97): the client counts it as a request of its own.
     void Force(uint8_t direction);
-    // Whether the last judged request used up one of the shard's keys.
+    // Whether the last request used up one of the shard's keys (ignored and rejected ones
+    // too: the client has let go of it).
     bool KeyUsed() const { return keyUsed_; }
 
     int X() const { return x_; }

@@ -87,6 +87,19 @@ TEST(PlayerWalk, RequestsUnderWayAtARejectionAreIgnoredUntilSequenceZero) {
     EXPECT_EQ(w.X(), 2);
 }
 
+TEST(PlayerWalk, KeysOfIgnoredAndRejectedRequestsAreUsedUpAsWell) {
+    PlayerWalk w;
+    w.Place(0, 0, 0, 2);
+    for (uint32_t k : {1u, 2u, 3u}) w.GiveKey(k);
+    EXPECT_EQ(w.Request({2, false, 4, 1}, kOpen), WalkVerdict::BadSequence);
+    EXPECT_TRUE(w.KeyUsed());
+    w.Rejected();
+    EXPECT_EQ(w.Request({2, false, 5, 2}, kOpen), WalkVerdict::Ignored);
+    EXPECT_TRUE(w.KeyUsed());
+    EXPECT_EQ(w.OutstandingKeys(), std::vector<uint32_t>{3});
+    EXPECT_EQ(w.Request({2, false, 0, 3}, kOpen), WalkVerdict::Stepped);
+}
+
 TEST(PlayerWalk, AForcedStepCountsAsARequest) {
     PlayerWalk w;
     w.Place(0, 0, 0, 2);
@@ -222,11 +235,14 @@ TEST_F(Walk, BlockedCellsAndBadSequencesAreRejectedWithThePlace) {
     ASSERT_TRUE(game);
     EXPECT_EQ(Verdict(*game, Step(2, 0, keys[0])), Bytes({0x22, 0, 1}));
     EXPECT_EQ(Verdict(*game, Step(2, 1, keys[1])), Bytes({0x21, 1, 0, 128, 0, 132, 2, 0}));
-    // Still under way when the client learns of it: ignored, no answer.
-    EXPECT_TRUE(Answers(*game, Step(2, 2, keys[2])).empty());
+    // Still under way when the client learns of it: ignored, no answer but the key's
+    // replacement.
+    auto ignored = Answers(*game, Step(2, 2, keys[2]));
+    ASSERT_EQ(ignored.size(), 1u);
+    EXPECT_EQ(Bytes(ignored[0].begin(), ignored[0].begin() + 5), Bytes({0xBF, 0, 9, 0, 2}));
     EXPECT_NE(logText.find("walk request ignored"), std::string::npos);
     EXPECT_EQ(Verdict(*game, Step(4, 0, keys[3])), Bytes({0x22, 0, 1}));
-    EXPECT_EQ(Answers(*game, Step(4, 7, keys[4])), std::vector<Bytes>({Bytes{0x21, 7, 0, 128, 0, 132, 4, 0}}));
+    EXPECT_EQ(Verdict(*game, Step(4, 7, keys[4])), Bytes({0x21, 7, 0, 128, 0, 132, 4, 0}));
 }
 
 TEST_F(Walk, AResyncRequestIsAnsweredWithThePlayerUpdate) {
