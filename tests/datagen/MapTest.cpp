@@ -123,11 +123,14 @@ TEST(DatagenMap, TheWalkingYardHasACellForEachWalkingCase) {
         EXPECT_TRUE(Has(StaticsAt(kYardBridgeX, y), kItemFloor, 0));
         EXPECT_EQ(CellAt(kYardBridgeX - 1, y).land, kLandWater);
     }
-    // Each flight of stairs ends 5 below its platform; east of the platform is the ground.
-    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge20Y), kItemStairs, 15));
+    // Each flight of ramps ends 5 below its platform, each ramp's top (half its height above
+    // its z) within 2 of the next one's z; east of the platform is the ground.
+    EXPECT_EQ(FindItem(kItemRamp)->height, 10);
+    EXPECT_TRUE(FindItem(kItemRamp)->flags & kFlagBridge);
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge20Y), kItemRamp, 15));
     EXPECT_TRUE(Has(StaticsAt(kYardPlatformX1, kYardLedge20Y), kItemFloor, 20));
-    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge30Y), kItemStairs, 25));
-    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX - 5, kYardLedge30Y), kItemStairs, 0));
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge30Y), kItemRamp, 25));
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX - 5, kYardLedge30Y), kItemRamp, 0));
     EXPECT_TRUE(Has(StaticsAt(kYardPlatformX1, kYardLedge30Y), kItemFloor, 30));
     for (int y : {kYardLedge20Y, kYardLedge30Y}) {
         EXPECT_TRUE(StaticsAt(kYardDropX, y).empty());

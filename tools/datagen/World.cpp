@@ -33,6 +33,7 @@ const std::vector<ItemTile>& ItemTiles() {
             {kItemDoor, "wooden door", kFlagDoor | kFlagImpassable, 255, 0, 0, 20, 100, Look::DoorClosed},
             {kItemDoorOpen, "wooden door", kFlagDoor, 255, 0, 0, 20, 100, Look::DoorOpen},
             {kItemStairs, "stairs", kFlagSurface | kFlagBridge | kFlagRisesBack, 255, 0, 0, 5, 100, Look::Stairs},
+            {kItemRamp, "ramp", kFlagSurface | kFlagBridge, 255, 0, 0, 10, 100, Look::Stairs},
             {kItemTrunk, "tree", kFlagImpassable, 255, 0, 0, 20, 100, Look::Trunk},
             {kItemFoliage, "leaves", kFlagFoliage | kFlagSeeThrough, 255, 0, 0, 20, 100, Look::Foliage},
             {kItemLampPost, "lamp post", kFlagImpassable | kFlagLight, 255, 1, 0, 20, 100, Look::LampPost},
@@ -187,12 +188,13 @@ void AddWalkingYard(World& w) {
         for (int x = kYardWaterX0; x <= kYardWaterX1; ++x) land(x, y, kLandWater, -5);
         w.statics.push_back({kYardBridgeX, y, 0, kItemFloor, 0});
     }
-    // Two flights of stairs going east up to platforms at z 20 and 30; the cell east of a
-    // platform is the ground at z 0, a fall of 20 or 30.
+    // Two flights of ramps going east up to platforms at z 20 and 30; the cell east of a
+    // platform is the ground at z 0, a fall of 20 or 30. A ramp is a bridge whose top lies
+    // half its height (5) above its z, so each one is within reach of the one before.
     for (int top : {20, 30}) {
         int y = top == 20 ? kYardLedge20Y : kYardLedge30Y;
         int steps = top / 5;
-        for (int i = 0; i < steps; ++i) w.statics.push_back({kYardStairsEndX - steps + 1 + i, y, 5 * i, kItemStairs, 0});
+        for (int i = 0; i < steps; ++i) w.statics.push_back({kYardStairsEndX - steps + 1 + i, y, 5 * i, kItemRamp, 0});
         for (int x = kYardPlatformX0; x <= kYardPlatformX1; ++x) w.statics.push_back({x, y, top, kItemFloor, 0});
     }
 }

@@ -84,14 +84,16 @@ constexpr int kYardWallY = 144, kYardWallX0 = 114, kYardWallX1 = 120, kYardDoorX
 constexpr int kYardWaterX0 = 114, kYardWaterX1 = 120, kYardWaterY0 = 146, kYardWaterY1 = 148;
 constexpr int kYardBridgeX = 117;                  // floor at z 0 over the water, y 146-148
 constexpr int kYardLedge20Y = 150, kYardLedge30Y = 152;
-constexpr int kYardStairsEndX = 115;               // the last stair of each flight
+constexpr int kYardStairsEndX = 115;               // the last ramp of each flight
 constexpr int kYardPlatformX0 = 116, kYardPlatformX1 = 117, kYardDropX = 118;
 
 // Item ids.
 enum : uint16_t {
     kItemWallSouth = 0x0064, kItemWallEast = 0x0065, kItemWallPost = 0x0066,
     kItemFloor = 0x0519, kItemRoof = 0x05CE, kItemDoor = 0x06A5, kItemDoorOpen = 0x06A6,
-    kItemStairs = 0x0749, kItemTrunk = 0x0CCA, kItemFoliage = 0x0CCB,
+    kItemStairs = 0x0749,
+    kItemRamp = 0x0751,  // a bridge of height 10: its top is 5 above its z
+    kItemTrunk = 0x0CCA, kItemFoliage = 0x0CCB,
     kItemLampPost = 0x0B21, kItemWallTorch = 0x0A05, kItemTorch = 0x0F6B,
     kItemFire = 0x19AB,  // animated: frames 0x19AB..0x19AE
     kItemExplosion = 14001,  // the explosion that ends an exploding moving effect

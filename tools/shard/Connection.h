@@ -80,6 +80,7 @@ public:
         Bytes packet;
     };
     PlayerWalk walk;
+    int groundZ = 0;   // the height of a cell the scenario gives none: the entry's
     WorldItems items;  // where the player's world keeps its items (ItemFlow.cpp)
     uint64_t enteredMs = 0;
     size_t nextTimed = 0;

@@ -24,6 +24,12 @@ bool Scenario::IsBlocked(int x, int y) const {
     return false;
 }
 
+int Scenario::HeightAt(int x, int y, int ground) const {
+    for (const ScenarioHeight& h : heights)
+        if (h.x == x && h.y == y) return h.z;
+    return ground;
+}
+
 namespace {
 
 constexpr int kMaxWalk = 10;
@@ -242,6 +248,14 @@ struct Parser {
         c.y = static_cast<int>(l.Field(1, "y", 0, 0x3FFF));
         out.blocked.push_back(c);
     }
+    void Height(Line& l) {
+        if (!Fields(l, 3)) return;
+        ScenarioHeight h{};
+        h.x = static_cast<int>(l.Field(0, "x", 0, 0x7FFF));
+        h.y = static_cast<int>(l.Field(1, "y", 0, 0x3FFF));
+        h.z = static_cast<int>(l.Field(2, "z", -128, 127));
+        out.heights.push_back(h);
+    }
     void StepSwitch(Line& l, std::vector<int>& steps) {
         if (!Fields(l, 0)) return;
         int step = static_cast<int>(l.Option("step", 1, kMaxStep, 0));
@@ -302,6 +316,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "season") p.Event(l, ScenarioEvent::Season);
         else if (k == "wounds") p.Wounds(l);
         else if (k == "block") p.Block(l);
+        else if (k == "height") p.Height(l);
         else if (k == "reject") p.StepSwitch(l, out.rejectSteps);
         else if (k == "badack") p.StepSwitch(l, out.badAckSteps);
         else if (k == "ackdelay") p.AckDelay(l);

@@ -74,6 +74,11 @@ struct ScenarioCell {
     int x, y;
 };
 
+// The height a player stands at in a cell, where it is not the ground's.
+struct ScenarioHeight {
+    int x, y, z;
+};
+
 // Something sent a number of milliseconds after the entry: a forced step (0x97) or a
 // target request (0x6C).
 struct ScenarioTimed {
@@ -98,12 +103,15 @@ struct Scenario {
     // that are rejected or acknowledged with a wrong sequence, and how long every answer
     // to a walk request is held back.
     std::vector<ScenarioCell> blocked;
+    std::vector<ScenarioHeight> heights;
     std::vector<int> rejectSteps, badAckSteps;
     int ackDelayMs = 0;
     std::vector<ScenarioTimed> timed;  // in the order of their time
 
     const ScenarioMobile* FindMobile(uint32_t serial) const;
     bool IsBlocked(int x, int y) const;
+    // The standing height of a cell: its `height` line, else ground.
+    int HeightAt(int x, int y, int ground) const;
 };
 
 // Parses a scenario text. On a bad line: false, and error names the line and the fault.

@@ -38,6 +38,7 @@ void Shard::RegisterWalkHandlers() {
 void Shard::StartWalk(Connection& c, const Character& ch) {
     c.walk = PlayerWalk();
     c.walk.Place(ch.x, ch.y, ch.z, 0);  // the login confirmation faces north
+    c.groundZ = ch.z;
     uint32_t keys[kWalkKeySlots];
     for (uint32_t& k : keys) {
         k = FreshWalkKey();
@@ -92,6 +93,7 @@ bool Shard::OnWalkRequest(Connection& c, PacketReader& r) {
         SendWalkAnswer(c, WalkReject(sequence, walk.X(), walk.Y(), walk.Facing(), walk.Z()));
         return true;
     }
+    if (verdict == WalkVerdict::Stepped) walk.SetZ(scenario_.HeightAt(walk.X(), walk.Y(), c.groundZ));
     uint8_t acked = sequence;
     if (Listed(scenario_.badAckSteps, number)) {
         acked = static_cast<uint8_t>(sequence ^ kWrongSequenceFlip);
@@ -131,6 +133,7 @@ void Shard::RunTimedEvents() {
             const ScenarioTimed& t = scenario_.timed[c.nextTimed++];
             if (t.kind == ScenarioTimed::Force) {
                 c.walk.Force(t.direction);
+                c.walk.SetZ(scenario_.HeightAt(c.walk.X(), c.walk.Y(), c.groundZ));
                 log_.Line("conn %u: forced step %u; at %d,%d,%d facing %u", c.Id(), t.direction, c.walk.X(),
                           c.walk.Y(), c.walk.Z(), c.walk.Facing());
                 c.Send(ForcedStep(t.direction), log_);

@@ -65,6 +65,9 @@ public:
     // too: the client has let go of it).
     bool KeyUsed() const { return keyUsed_; }
 
+    // The height the player stands at after a step (the shard's cell heights).
+    void SetZ(int z) { z_ = z; }
+
     int X() const { return x_; }
     int Y() const { return y_; }
     int Z() const { return z_; }

@@ -153,6 +153,9 @@ TEST(Scenario, TheBuiltInWorldBlocksTheYardAndLeavesTheWayEastOpen) {
     EXPECT_TRUE(w.IsBlocked(116, 147));  // the pool
     EXPECT_FALSE(w.IsBlocked(117, 147)); // the bridge over it
     EXPECT_FALSE(w.IsBlocked(120, 140)); // skipped land under a floor
+    EXPECT_EQ(w.HeightAt(117, 150, 0), 20);  // the platforms
+    EXPECT_EQ(w.HeightAt(117, 152, 0), 30);
+    EXPECT_EQ(w.HeightAt(118, 152, 0), 0);   // the ground below the ledge
 }
 
 class Walk : public ShardFixture {
@@ -261,12 +264,15 @@ TEST_F(Walk, AResyncRequestIsAnsweredWithThePlayerUpdate) {
 }
 
 TEST_F(Walk, TheScenarioRejectsAndMisacknowledgesChosenRequests) {
-    auto game = Enter("badack step=1\nreject step=2\n");
+    auto game = Enter("badack step=1\nreject step=2\nheight 129 132 7\n");
     ASSERT_TRUE(game);
     EXPECT_EQ(Verdict(*game, Step(2, 0, keys[0])), Bytes({0x22, 0x80, 1}));
     EXPECT_EQ(Verdict(*game, Step(2, 1, keys[1])), Bytes({0x21, 1, 0, 128, 0, 132, 2, 0}));
+    // The step to a cell with a height takes it; the rejection names it.
     EXPECT_EQ(Verdict(*game, Step(2, 0, keys[2])), Bytes({0x22, 0, 1}));
-    EXPECT_NE(logText.find("walk request 3 stepped; at 129,132,0"), std::string::npos);
+    EXPECT_EQ(Verdict(*game, Step(4, 1, keys[3])), Bytes({0x22, 1, 1}));
+    EXPECT_EQ(Verdict(*game, Step(4, 9, keys[4])), Bytes({0x21, 9, 0, 129, 0, 132, 4, 7}));
+    EXPECT_NE(logText.find("walk request 3 stepped; at 129,132,7"), std::string::npos);
 }
 
 TEST_F(Walk, DelayedAnswersWaitForTheirTime) {
