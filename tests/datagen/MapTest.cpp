@@ -132,6 +132,9 @@ TEST(DatagenMap, TheWalkingYardHasACellForEachWalkingCase) {
     EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge30Y), kItemRamp, 25));
     EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX - 5, kYardLedge30Y), kItemRamp, 0));
     EXPECT_TRUE(Has(StaticsAt(kYardPlatformX1, kYardLedge30Y), kItemFloor, 30));
+    EXPECT_EQ(CellAt(kYardPlatformX0, kYardLedge20Y).land, kLandCliff);
+    EXPECT_EQ(CellAt(kYardPlatformX1, kYardLedge30Y).land, kLandCliff);
+    EXPECT_EQ(CellAt(kYardBridgeX, kYardWaterY0).z, 0);
     for (int y : {kYardLedge20Y, kYardLedge30Y}) {
         EXPECT_TRUE(StaticsAt(kYardDropX, y).empty());
         EXPECT_EQ(CellAt(kYardDropX, y).z, 0);

@@ -183,9 +183,10 @@ void AddWalkingYard(World& w) {
     // A wall with a closed door in its one-cell gap.
     for (int x = kYardWallX0; x <= kYardWallX1; ++x)
         w.statics.push_back({x, kYardWallY, 0, x == kYardDoorX ? kItemDoor : kItemWallSouth, 0});
-    // A pool with a bridge of floor across it, from the door's south side.
+    // A pool with a bridge of floor across it, from the door's south side. The water lies
+    // at z 0 so that the ground around it stays flat and the bridge level with it.
     for (int y = kYardWaterY0; y <= kYardWaterY1; ++y) {
-        for (int x = kYardWaterX0; x <= kYardWaterX1; ++x) land(x, y, kLandWater, -5);
+        for (int x = kYardWaterX0; x <= kYardWaterX1; ++x) land(x, y, kLandWater, 0);
         w.statics.push_back({kYardBridgeX, y, 0, kItemFloor, 0});
     }
     // Two flights of ramps going east up to platforms at z 20 and 30; the cell east of a
@@ -195,7 +196,11 @@ void AddWalkingYard(World& w) {
         int y = top == 20 ? kYardLedge20Y : kYardLedge30Y;
         int steps = top / 5;
         for (int i = 0; i < steps; ++i) w.statics.push_back({kYardStairsEndX - steps + 1 + i, y, 5 * i, kItemRamp, 0});
-        for (int x = kYardPlatformX0; x <= kYardPlatformX1; ++x) w.statics.push_back({x, y, top, kItemFloor, 0});
+        // The platform stands on cliff land, so nobody walks in under it from the ground.
+        for (int x = kYardPlatformX0; x <= kYardPlatformX1; ++x) {
+            w.statics.push_back({x, y, top, kItemFloor, 0});
+            land(x, y, kLandCliff, 0);
+        }
     }
 }
 
