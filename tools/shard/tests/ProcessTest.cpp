@@ -149,5 +149,67 @@ TEST_F(ShardProcess, AMalformedWorldFileStopsTheStart) {
     EXPECT_NE(text.str().find("world.txt: line 2: 'mobile' takes 6 fields, not 4"), std::string::npos) << text.str();
 }
 
+TEST_F(ShardProcess, WalkRequestsAndTargetResponsesReachTheLogDecoded) {
+    std::string accounts = dir + "/accounts.cfg", logPath = dir + "/shard.log";
+    ASSERT_EQ(RunToEnd("--accounts " + accounts + " --create-account demo demo"), 0);
+    std::ofstream(dir + "/world.txt") << "block 127 132\ntarget at=0 type=1 id=0x77 flags=2\n";
+    Start({"--login-port", "0", "--game-port", "0", "--accounts", accounts, "--log", logPath, "--world",
+           dir + "/world.txt"});
+    unsigned loginPort = 0, gamePort = 0;
+    char line[128];
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(sscanf(line, "zn-shard: login port %u", &loginPort), 1) << line;
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(sscanf(line, "zn-shard: game port %u", &gamePort), 1) << line;
+    auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    TestClient c(wait);
+    ASSERT_TRUE(c.Connect(static_cast<uint16_t>(loginPort)));
+    c.SendSeed(0x7F000001);
+    c.Send(AccountLogin("demo", "demo"));
+    ASSERT_TRUE(c.ReadUntil(0xA8, 10000));
+    c.Send(SelectServer(1));
+    auto relay = c.ReadUntil(0x8C, 5000);
+    ASSERT_TRUE(relay);
+    TestClient game(wait);
+    ASSERT_TRUE(game.Connect(static_cast<uint16_t>(gamePort)));
+    game.SendSeed(Be32(*relay, 7));
+    game.Send(GameLogin(Be32(*relay, 7), "demo", "demo"));
+    game.SetCompressed();
+    ASSERT_TRUE(game.ReadUntil(0xA9, 10000));
+    game.Send(CreateCharacter(CreateChoices()));
+    ASSERT_TRUE(game.ReadUntil(0x55, 5000));
+    uint32_t key = 0;
+    for (const Bytes& p : game.skipped)
+        if (p[0] == 0xBF && p.size() == 25) key = Be32(p, 5);
+    ASSERT_NE(key, 0u);
+    auto target = game.ReadUntil(0x6C, 5000);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(*target, Bytes({0x6C, 1, 0, 0, 0, 0x77, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A turn west, then a step into the blocked cell west of the start.
+    game.Send(Req(0x02).U8(6).U8(0).U32(key).Done());
+    ASSERT_TRUE(game.ReadUntil(0x22, 5000));
+    uint32_t fresh = 0;
+    for (const Bytes& p : game.skipped)
+        if (p[0] == 0xBF && p.size() == 9) fresh = Be32(p, 5);
+    ASSERT_NE(fresh, 0u);
+    game.Send(Req(0x02).U8(6).U8(1).U32(fresh).Done());
+    auto rejected = game.ReadUntil(0x21, 5000);
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(*rejected, Bytes({0x21, 1, 0, 128, 0, 132, 6, 0}));
+    game.Send(Req(0x6C).U8(1).U32(0x77).U8(2).U32(0).U16(129).U16(133).U16(0).U16(0).Done());
+    game.Send(Req(0x73).U8(1).Done());
+    ASSERT_TRUE(game.ReadUntil(0x73, 5000));
+
+    std::ifstream logFile(logPath);
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    char step[64];
+    std::snprintf(step, sizeof step, "decoded 0x02 dir=6 run=0 seq=0 key=0x%08X", key);
+    for (const std::string& expected :
+         {std::string(step), std::string("walk request 2 blocked; rejected at 128,132,0 facing 6"),
+          std::string("decoded 0x6C type=1 cursor=0x00000077 flags=2 serial=0x00000000 x=129 y=133 z=0 graphic=0x0000")})
+        EXPECT_NE(logText.str().find(expected), std::string::npos) << expected << "\n" << logText.str();
+}
+
 }  // namespace
 }  // namespace shardtest
