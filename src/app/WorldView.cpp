@@ -2,6 +2,8 @@
 #include "app/WorldView.h"
 
 #include "data/MapManager.h"
+#include "render/AnimDecode.h"
+#include "render/DefFiles.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
@@ -10,7 +12,16 @@
 
 void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
 
-void FollowPlayer(bool fullRedraw) {
+void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) { FollowPlayer(false, cellChanged); }
+
+void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
+
+int ClientWorldHooks::RemapBody(int body) {
+    const DefMap& bodies = GetDefMap(DefFile::Body);
+    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
+}
+
+void FollowPlayer(bool fullRedraw, bool ceiling) {
     CPlayerMobile* player = CObjectManager::player;
     if (!player) return;
     // The foot point of a mobile in world-screen pixels: column key c = x - y + E and
@@ -29,5 +40,5 @@ void FollowPlayer(bool fullRedraw) {
     } else if (dx || dy) {
         ScrollView(dx, dy);
     }
-    UpdateCeiling();
+    if (ceiling) UpdateCeiling();
 }
