@@ -132,11 +132,12 @@ uint8_t ObjectKind(const CObj& o, uint32_t flags, Mode mode) {
     if (impassable || surface) kind |= kSolid;
     if (surface && !impassable) kind |= kStandable;
     if (bridge && !impassable) kind |= kBridge;
+    if (!(kind & kSolid)) return kind;
     // Server objects are the transient ones among the objects.
-    const bool server = o.IsTransient();
-    if (server && (o.graphic == 130 || (o.graphic >= 14662 && o.graphic <= 14692))) kind &= uint8_t(~kSolid);
+    const int g = o.graphic;
+    if ((g == 130 || (g >= 14662 && g <= 14692)) && o.IsTransient()) kind &= uint8_t(~kSolid);
     if (mode == Mode::Ghost &&
-        ((flags & TileFlag::Door) || GhostPasses(o.graphic) || (server && static_cast<const CDynamicObj&>(o).IsMovable())))
+        ((flags & TileFlag::Door) || GhostPasses(g) || (o.IsTransient() && static_cast<const CDynamicObj&>(o).IsMovable())))
         kind &= uint8_t(~kSolid);
     return kind;
 }
@@ -147,17 +148,18 @@ void CurrentFloor(const CellTest& cell, int z, int d, Mode mode, int* floor, int
     int f = kNoFloor, r = z, bridgeLow = kSentinelZ;
     for (CDrawItem* n = DrawMapThingie::Head(cell.x, cell.y); n; n = n->cellNext) {
         if (!cell.Is(n->x, n->y)) continue;
-        if (n->IsLand()) {
-            if (n->GetTopZ() > z) continue;
+        if (!n->IsObj()) {
+            if (!n->IsLand() || n->GetTopZ() > z) continue;
             int edge = n->GetZAt(d);
             f = std::max(f, edge);
             r = std::max(r, edge);
             continue;
         }
-        if (!n->IsObj() || n->IsMobile()) continue;
+        if (n->IsMobile()) continue;
         auto* o = static_cast<CObj*>(n);
-        uint8_t kind = ObjectKind(*o, o->GetTileFlags(), mode);
-        int top = o->GetTopZ();
+        const uint32_t flags = o->GetTileFlags();
+        uint8_t kind = ObjectKind(*o, flags, mode);
+        int top = CObj::TopZ(o->z, o->GetHeight(), flags);
         if ((kind & kSolid) && top <= z) f = std::max(f, top);
         if ((kind & kBridge) && top == z) {
             r = std::max(r, top);
@@ -180,7 +182,8 @@ int CollectSurfaces(const CellTest& cell, Mode mode) {
     };
     for (CDrawItem* node = DrawMapThingie::Head(cell.x, cell.y); node; node = node->cellNext) {
         if (!cell.Is(node->x, node->y)) continue;
-        if (node->IsLand()) {
+        if (!node->IsObj()) {
+            if (!node->IsLand()) continue;
             int tile = LandTile(*node);
             if (SkippedLand(tile)) continue;
             if (n == capacity) return -1;
@@ -188,12 +191,14 @@ int CollectSurfaces(const CellTest& cell, Mode mode) {
             add(LandKind(tile, mode), low, top, std::max(0, top - low));
             continue;
         }
-        if (!node->IsObj() || node->IsMobile()) continue;
+        if (node->IsMobile()) continue;
         auto* o = static_cast<CObj*>(node);
-        uint8_t kind = ObjectKind(*o, o->GetTileFlags(), mode);
+        const uint32_t flags = o->GetTileFlags();
+        uint8_t kind = ObjectKind(*o, flags, mode);
         if (!kind) continue;
         if (n == capacity) return -1;
-        add(kind, o->z, o->GetTopZ(), o->GetHeight());
+        const int height = o->GetHeight();
+        add(kind, o->z, CObj::TopZ(o->z, height, flags), height);
     }
     // Mobiles block only on the first map, and only the living for the living.
     if (MapManager::mapNumber() != 0 || mode != Mode::Normal) return n;
@@ -221,11 +226,17 @@ bool StandingHeightFor(const CellTest& target, int z, int d, Mode mode, int* hei
         return false;
     }
     gSurfaces[n] = Surface{kSolid, int16_t(kSentinelZ), int16_t(kSentinelZ), 0};
-    // Ordered by bottom, then height; the place in the list keeps equal entries in order.
-    for (int i = 0; i <= n; ++i)
-        gOrder[i] = (uint64_t(uint16_t(gSurfaces[i].low + 0x8000)) << 32) |
-                    (uint64_t(uint16_t(gSurfaces[i].height + 0x8000)) << 16) | uint64_t(i);
-    std::sort(gOrder, gOrder + n);  // the sentinel stays last
+    // Ordered by bottom, then height; the place in the list keeps equal entries in order. A
+    // cell of the draw table is kept in order of height, so the entries come nearly sorted
+    // and an insertion sort has little to move.
+    for (int i = 0; i < n; ++i) {
+        const uint64_t key = (uint64_t(uint16_t(gSurfaces[i].low + 0x8000)) << 32) |
+                             (uint64_t(uint16_t(gSurfaces[i].height + 0x8000)) << 16) | uint64_t(i);
+        int j = i;
+        for (; j > 0 && gOrder[j - 1] > key; --j) gOrder[j] = gOrder[j - 1];
+        gOrder[j] = key;
+    }
+    gOrder[n] = uint64_t(n);  // the sentinel stays last
 
     const int ref = std::max(z, floor);
     int running = floor, highest = kNoFloor;
