@@ -25,14 +25,11 @@ namespace {
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-// Screen displacement of one step in each direction, in 22-pixel units (x, y).
-constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
-
 // The drawn position lags behind the cell by the frames still to go of the step.
 void SetStepOffset(CMobile* m) {
     int n = std::max(1, int(m->stepFrames)), f = m->stepFramesLeft, d = m->Direction();
-    m->drawnOffsetX = 22 * kStepPixels[d][0] * f / n;
-    m->drawnOffsetY = 22 * kStepPixels[d][1] * f / n;
+    m->drawnOffsetX = 22 * Walk::kStepPixels[d][0] * f / n;
+    m->drawnOffsetY = 22 * Walk::kStepPixels[d][1] * f / n;
 }
 
 // One tick of a mobile that is not the player: the step under way counts down, then the

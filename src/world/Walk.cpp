@@ -470,10 +470,6 @@ void StopFollowing(CPlayerMobile& p) {
 
 // ---- the step animation ---------------------------------------------------------------------
 
-// The view's offset after f of n frames of a step in each direction, in units of 22 pixels
-// per tile: the player's foot point moves by it.
-constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
-
 void SetStepOffset(CPlayerMobile& p, int d, int f, int n) {
     // The drawn offset is subtracted from the cell's foot point; the player moves ahead of
     // its cell, so its offset is the negative of the view's.
@@ -554,20 +550,17 @@ bool StandingHeight(int x, int y, int z, int direction, int* height) {
 
 int GetZVal(const int c[4], bool flat, int offset, int direction) {
     const int centre = flat ? (c[0] + c[2]) >> 1 : (c[1] + c[3]) >> 1;
-    if (offset < 0 || offset > 2) {
-        static bool reported = false;
-        if (!reported)
-            ZNReport::warning("Walk::GetZVal: Someone tried to call GetZVal with theOffset not between 0 and 2 (%d).\n",
-                              offset);
-        reported = true;
-        return centre;
-    }
-    if (direction < 0 || direction > 7) {
-        static bool reported = false;
-        if (!reported)
-            ZNReport::warning("Walk::GetZVal: Someone tried to call GetZVal with theDir not between 0 and 7 (%d).\n",
-                              direction);
-        reported = true;
+    // A bad argument is a fault of the caller: reported once for each kind, and the centre
+    // is the answer.
+    static bool reported[2] = {false, false};
+    const bool badOffset = offset < 0 || offset > 2;
+    if (badOffset || direction < 0 || direction > 7) {
+        if (!reported[badOffset]) {
+            reported[badOffset] = true;
+            ZNReport::warning("Walk::GetZVal: Someone tried to call GetZVal with %s (%d).\n",
+                              badOffset ? "theOffset not between 0 and 2" : "theDir not between 0 and 7",
+                              badOffset ? offset : direction);
+        }
         return centre;
     }
     // Even directions are edges (the mean of two corners), odd ones corners.

@@ -59,6 +59,9 @@ void SetWalkKeys(const uint32_t* keys, int count, bool replace);
 // Map direction offsets.
 inline constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+// What one step in each map direction moves a foot point on the screen, in units of 22
+// pixels (x, y).
+inline constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
 
 // Ticks a step of this body takes: the walking or running value of the animation
 // information, half of it while mounted, more for a fall of `drop` units. Never below 1
