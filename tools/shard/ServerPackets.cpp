@@ -179,4 +179,39 @@ Bytes SkillList(const Character& c) {
     return w.Finish();
 }
 
+Bytes WalkKeys(const uint32_t (&keys)[5]) {
+    PacketWriter w(0xBF);
+    w.Put16(1);
+    for (uint32_t k : keys) w.Put32(k);
+    return w.Finish();
+}
+
+Bytes AddWalkKey(uint32_t key) { return PacketWriter(0xBF).Put16(2).Put32(key).Finish(); }
+
+Bytes WalkAck(uint8_t sequence, uint8_t notoriety) { return PacketWriter(0x22).Put8(sequence).Put8(notoriety).Finish(); }
+
+Bytes WalkReject(uint8_t sequence, int x, int y, uint8_t direction, int z) {
+    PacketWriter w(0x21);
+    w.Put8(sequence).Put16(static_cast<uint16_t>(x)).Put16(static_cast<uint16_t>(y)).Put8(direction);
+    w.Put8(static_cast<uint8_t>(static_cast<int8_t>(z)));
+    return w.Finish();
+}
+
+Bytes PlayerUpdate(uint32_t serial, uint16_t body, uint16_t hue, uint8_t flags, int x, int y, uint8_t direction, int z) {
+    PacketWriter w(0x20);
+    w.Put32(serial).Put16(body).Put8(0).Put16(hue).Put8(flags);
+    w.Put16(static_cast<uint16_t>(x)).Put16(static_cast<uint16_t>(y)).Put16(0);  // server id
+    w.Put8(direction).Put8(static_cast<uint8_t>(static_cast<int8_t>(z)));
+    return w.Finish();
+}
+
+Bytes ForcedStep(uint8_t direction) { return PacketWriter(0x97).Put8(direction).Finish(); }
+
+Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags) {
+    PacketWriter w(0x6C);
+    w.Put8(type).Put32(cursor).Put8(flags);
+    w.PutZeros(12);
+    return w.Finish();
+}
+
 }  // namespace shard

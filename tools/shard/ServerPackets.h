@@ -71,4 +71,14 @@ Bytes SeasonChange(uint8_t season);
 // The full skill list (0x3A type 0) of a character's three skills.
 Bytes SkillList(const Character& c);
 
+// Walking.
+Bytes WalkKeys(const uint32_t (&keys)[5]);  // 0xBF sub-command 1
+Bytes AddWalkKey(uint32_t key);             // 0xBF sub-command 2
+Bytes WalkAck(uint8_t sequence, uint8_t notoriety);
+Bytes WalkReject(uint8_t sequence, int x, int y, uint8_t direction, int z);
+Bytes PlayerUpdate(uint32_t serial, uint16_t body, uint16_t hue, uint8_t flags, int x, int y, uint8_t direction, int z);
+Bytes ForcedStep(uint8_t direction);  // 0x97
+// Target request (0x6C): bytes 1-6, the rest zero.
+Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags);
+
 }  // namespace shard

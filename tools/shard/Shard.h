@@ -76,6 +76,7 @@ private:
     void RegisterLoginHandlers();
     void RegisterCharacterHandlers();
     void RegisterWorldHandlers();
+    void RegisterWalkHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -123,6 +124,17 @@ private:
     // Milliseconds until the next scenario tick of any connection (-1: none is due).
     int MsToNextWorldTick();
     const Character* PlayedCharacter(const Connection& c);
+
+    // Walking (WalkFlow.cpp).
+    void StartWalk(Connection& c, const Character& ch);
+    bool OnWalkRequest(Connection& c, PacketReader& r);
+    bool OnWalkResync(Connection& c, PacketReader& r);
+    // Queues an answer to a walk request, held back when the scenario delays them.
+    void SendWalkAnswer(Connection& c, const Bytes& packet);
+    // Held-back answers and the scenario's timed events that are due.
+    void RunTimedEvents();
+    // Milliseconds until the next of them (-1: none is waiting).
+    int MsToNextTimedEvent();
 
     ShardSettings settings_;
     AccountStore& accounts_;

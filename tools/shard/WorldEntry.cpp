@@ -29,7 +29,7 @@ void Shard::RegisterWorldHandlers() {
     AddRoute(0xA7, &Shard::OnTipRequest, {Stage::InWorld});
     // Known requests whose effect in the world comes later: taken note of, no answer.
     AddRoute(0x34, &Shard::OnStatusRequest, {Stage::InWorld});
-    for (uint8_t id : {0x02, 0x03, 0x05, 0x06, 0x07, 0x08, 0x09, 0x12, 0x13, 0x22, 0x2C, 0x3A, 0x3B,
+    for (uint8_t id : {0x03, 0x05, 0x06, 0x07, 0x08, 0x09, 0x12, 0x13, 0x2C, 0x3A, 0x3B,
                        0x56, 0x66, 0x6C, 0x6F, 0x71, 0x72, 0x75, 0x7D, 0x93, 0x95, 0x98, 0x9A, 0x9B, 0x9F,
                        0xAC, 0xAD, 0xB1, 0xB3, 0xB5, 0xB6, 0xB8, 0xBB, 0xC2, 0xC5})
         AddRoute(id, &Shard::OnNoted, {Stage::InWorld});
@@ -43,6 +43,7 @@ void Shard::EnterWorld(Connection& c, Account& account, int slot) {
               ch.name.c_str(), ch.serial, ch.x, ch.y, ch.z);
     c.Send(LoginConfirm(ch), log_);
     SendWorld(c, ch);
+    StartWalk(c, ch);
     std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
