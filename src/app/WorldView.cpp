@@ -12,15 +12,6 @@
 
 void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
 
-void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) { FollowPlayer(false, cellChanged); }
-
-void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
-
-int ClientWorldHooks::RemapBody(int body) {
-    const DefMap& bodies = GetDefMap(DefFile::Body);
-    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
-}
-
 void FollowPlayer(bool fullRedraw, bool ceiling) {
     CPlayerMobile* player = CObjectManager::player;
     if (!player) return;
@@ -41,4 +32,13 @@ void FollowPlayer(bool fullRedraw, bool ceiling) {
         ScrollView(dx, dy);
     }
     if (ceiling) UpdateCeiling();
+}
+
+void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) { FollowPlayer(false, cellChanged); }
+
+void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
+
+int ClientWorldHooks::RemapBody(int body) {
+    const DefMap& bodies = GetDefMap(DefFile::Body);
+    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
 }

@@ -6,10 +6,11 @@
 
 class ClientWorldHooks : public WorldHooks {
 public:
-    void PlayerPlaced(bool entered) override;
     void ViewFollowsPlayer(bool cellChanged) override;
     void StepValues(uint16_t body, int* walk, int* run) override;
     int RemapBody(int body) override;
+
+    void PlayerPlaced(bool entered) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

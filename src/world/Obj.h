@@ -40,6 +40,10 @@ public:
     bool IsHidden() const override;
     uint32_t GetTileFlags() const override;
     int GetTopZ() const override;
+    // The top of an object of this height and these tile flags standing at z: a bridge
+    // counts half its height.
+    static int TopZ(int z, int height, uint32_t flags) { return z + ((flags & kBridgeFlag) ? height / 2 : height); }
+    static constexpr uint32_t kBridgeFlag = 0x00000400;
     void RemoveFromWorld() override;
     bool IsWithinRange(int range, int px, int py) const override;
     bool IsInView() const override;
@@ -60,10 +64,6 @@ public:
     virtual bool IsDrawnAsPile() const;                        // 36
     virtual bool HasAmountArt() const;                         // 37
 
-    // The top of an object of this height and these tile flags standing at z: a bridge
-    // counts half its height.
-    static int TopZ(int z, int height, uint32_t flags) { return z + ((flags & kBridgeFlag) ? height / 2 : height); }
-    static constexpr uint32_t kBridgeFlag = 0x00000400;
     // Graphic plus animation offset: the tile whose data and art are used.
     int TileId() const { return (graphic + animOffset) & 0xFFFF; }
     int DrawTileId() const { return (drawGraphic + animOffset) & 0xFFFF; }
