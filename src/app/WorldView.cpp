@@ -12,7 +12,27 @@
 
 void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
 
-void FollowPlayer(bool fullRedraw, bool ceiling) {
+void FollowPlayer(bool fullRedraw) {
+    MoveCameraToPlayer(fullRedraw);
+    UpdateCeiling();
+}
+
+void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) {
+    // A frame of a step moves the camera only; a new cell or height also brings the ceiling.
+    if (cellChanged)
+        FollowPlayer(false);
+    else
+        MoveCameraToPlayer(false);
+}
+
+void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
+
+int ClientWorldHooks::RemapBody(int body) {
+    const DefMap& bodies = GetDefMap(DefFile::Body);
+    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
+}
+
+void MoveCameraToPlayer(bool fullRedraw) {
     CPlayerMobile* player = CObjectManager::player;
     if (!player) return;
     // The foot point of a mobile in world-screen pixels: column key c = x - y + E and
@@ -31,14 +51,4 @@ void FollowPlayer(bool fullRedraw, bool ceiling) {
     } else if (dx || dy) {
         ScrollView(dx, dy);
     }
-    if (ceiling) UpdateCeiling();
-}
-
-void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) { FollowPlayer(false, cellChanged); }
-
-void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
-
-int ClientWorldHooks::RemapBody(int body) {
-    const DefMap& bodies = GetDefMap(DefFile::Body);
-    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
 }

@@ -14,6 +14,8 @@ public:
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full
-// redraw on entering the world, a scroll of the shown frame otherwise. The ceiling is
-// computed again unless only the step offset changed.
-void FollowPlayer(bool fullRedraw, bool ceiling = true);
+// redraw on entering the world, a scroll of the shown frame otherwise; then the ceiling
+// is computed again.
+void FollowPlayer(bool fullRedraw);
+// The camera part alone, for the frames of a step within one cell.
+void MoveCameraToPlayer(bool fullRedraw);
