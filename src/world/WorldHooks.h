@@ -41,8 +41,11 @@ public:
     virtual void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {}
     // Opens the stack window for an amount; false when it could not open.
     virtual bool OpenStackWindow(CDynamicObj& obj) { return false; }
-    // Walking state of the player (resets, keys) belongs to the movement code.
+    // The player's walk was reset (world entry, map change, placement): what walks on the
+    // player's behalf (a path) starts again.
     virtual void ResetWalk() {}
+    // Walk keys that came on another connection than the main one (that connection keeps
+    // them; the main connection's go to the player's walk).
     virtual void WalkKeys(CClientSock& from, const uint32_t* keys, int count, bool replace) {}
     // The player was placed by the server (0x1B, 0x20).
     virtual void PlayerPlaced(bool entered) {}
