@@ -719,10 +719,8 @@ TEST(WalkGetZVal, CentreEdgesCornersAndTheMeanBetween) {
     for (const Case& k : cases) EXPECT_EQ(Walk::GetZVal(c, k.flat, k.offset, k.direction), k.expected);
 }
 
-TEST(WalkGetZVal, BadArgumentsAreReportedOnceAndGiveTheCentre) {
-    platform::CapturedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::ScopedServices services(platform::Services{&clock, &dialogs, nullptr, nullptr});
+TEST_F(WalkTest, BadGetZValArgumentsAreReportedOnceAndGiveTheCentre) {
+    platform::CapturedDialogs& dialogs = dialogs_;
     const int c[4] = {4, 0, 8, 0};
     EXPECT_EQ(Walk::GetZVal(c, true, 3, 0), 6);
     EXPECT_EQ(Walk::GetZVal(c, true, -1, 0), 6);
