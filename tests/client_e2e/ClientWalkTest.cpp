@@ -31,7 +31,7 @@ const std::string kCharacterLine =
     "character 0 77 0 30 30 20 1 40 2 30 3 30 1002 8251 1102 8267 1102 53 1152 0 128 132 0 Wanderer\n";
 
 class ClientWalkTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         char pattern[] = "/tmp/zn-client-walk-XXXXXX";
         folder = mkdtemp(pattern);
@@ -49,6 +49,60 @@ protected:
 
     std::string folder, dump, script;
 };
+
+// The move requests in the shard's log: their sequence numbers in order.
+std::vector<int> Sequences(const std::string& log) {
+    std::regex decoded(R"(decoded 0x02 dir=\d+ run=\d seq=(\d+))");
+    std::vector<int> out;
+    for (std::sregex_iterator it(log.begin(), log.end(), decoded), end; it != end; ++it) out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Four presses of Page Up against a shard that answers the second request with trouble:
+// the move requests, the resync requests and where the player stands at the end.
+void ExpectWalkAfterTrouble(ClientWalkTest& t, const char* scenario, int resyncs, int cells) {
+    std::ofstream(t.folder + "/world.txt") << scenario;
+    std::string lines = "until entered the world\nwait 500\n";
+    for (int i = 0; i < 4; ++i) lines += "key PageUp\nwait 500\n";
+    lines += "wait 1500\ndump\n";
+    std::ofstream(t.script) << lines;
+
+    ShardProcess shard(t.folder, {"--world", t.folder + "/world.txt"});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(t.folder + "/shard.out");
+    std::ofstream(t.folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(t.folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", t.script}, {"ZN_WORLD_DUMP", t.dump}});
+    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
+    WorldSnapshot s = zntest::ParseSnapshot(zntest::ReadWhole(t.dump));
+    ASSERT_TRUE(s.hasPlayer) << s.text;
+
+    const std::string log = shard.Log();
+    EXPECT_EQ(Sequences(log), (std::vector<int>{0, 1, 0, 1})) << log;
+    EXPECT_EQ(Count(log, "decoded 0x22 resync"), size_t(resyncs)) << log;
+    EXPECT_EQ(Count(log, "walk request ignored"), 0u) << log;
+    EXPECT_EQ(s.Object(kCharacter).values.at("x"), kStartX) << s.text;
+    EXPECT_EQ(s.Object(kCharacter).values.at("y"), kStartY - cells) << s.text << log;
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
+// The second request is refused (0x21): the player is put back where the first step took
+// it, and the next request carries sequence 0 again.
+TEST_F(ClientWalkTest, AfterARejectionTheWalkStartsAgainFromTheShardsPlace) {
+    ExpectWalkAfterTrouble(*this, "reject step=2\n", 0, 3);
+}
+
+// The second request is acknowledged with a sequence the client never sent: one resync
+// request, the shard's 0x20 places the player, and the walk goes on from sequence 0.
+TEST_F(ClientWalkTest, AWrongAcknowledgementAsksOnceToBePlacedAndTheWalkGoesOn) {
+    ExpectWalkAfterTrouble(*this, "badack step=2\n", 1, 4);
+}
 
 TEST_F(ClientWalkTest, FivePressesOfPageUpWalkFiveCellsNorth) {
     std::string lines = "until entered the world\nwait 500\n";
