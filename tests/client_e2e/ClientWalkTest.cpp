@@ -2,7 +2,8 @@
 // facing north, and five presses of Page Up (straight ahead on the map: up and to the right
 // on the screen) send five move requests, sequences 0 to 4, each carrying one of the walk
 // keys the shard handed out; the shard takes five steps and the client's snapshot shows the
-// player five cells further north.
+// player five cells further north. After a rejection, a wrong acknowledgement or a step the
+// shard forces, client and shard still agree on the sequence and the place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +103,32 @@ TEST_F(ClientWalkTest, AfterARejectionTheWalkStartsAgainFromTheShardsPlace) {
 // request, the shard's 0x20 places the player, and the walk goes on from sequence 0.
 TEST_F(ClientWalkTest, AWrongAcknowledgementAsksOnceToBePlacedAndTheWalkGoesOn) {
     ExpectWalkAfterTrouble(*this, "badack step=2\n", 1, 4);
+}
+
+// The shard moves the player one cell north by itself (0x97) a second after the entry; the
+// client takes the step as confirmed, and the next request carries the sequence after it.
+TEST_F(ClientWalkTest, AStepTheShardForcesIsTakenAndCountsInTheSequence) {
+    std::ofstream(folder + "/world.txt") << "force 0 at=1000\n";
+    std::ofstream(script) << "until entered the world\nwait 2500\nkey PageUp\nwait 2000\ndump\n";
+
+    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
+    WorldSnapshot s = zntest::ParseSnapshot(zntest::ReadWhole(dump));
+    ASSERT_TRUE(s.hasPlayer) << s.text;
+
+    const std::string log = shard.Log();
+    ASSERT_NE(log.find("forced step 0;"), std::string::npos) << log;
+    EXPECT_LT(log.find("forced step 0;"), log.find("decoded 0x02")) << log;
+    EXPECT_EQ(Sequences(log), (std::vector<int>{1})) << log;
+    EXPECT_EQ(Count(log, " stepped; at "), 1u) << log;
+    EXPECT_EQ(Count(log, "decoded 0x22 resync"), 0u) << log;
+    EXPECT_EQ(s.Object(kCharacter).values.at("y"), kStartY - 2) << s.text << log;
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
 }
 
 TEST_F(ClientWalkTest, FivePressesOfPageUpWalkFiveCellsNorth) {
