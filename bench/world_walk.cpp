@@ -208,27 +208,34 @@ void MeasureStandingHeight() {
         placed.push_back(o);
         pairs.push_back({z, o->GetHeight()});
     }
-    constexpr int kRounds = 20000;
+    // The best of several alternating rounds of each: the machine's other work hits both
+    // alike.
+    constexpr int kRounds = 7, kCalls = 4000;
     int sink = 0;
-    double t0 = Now();
-    for (int r = 0; r < kRounds; ++r) {
-        int h = 0;
-        if (Walk::StandingHeight(cx, cy, r & 3, 2, &h)) sink += h;
-    }
-    double t1 = Now();
+    double heightBest = 1e9, sortBest = 1e9;
     std::vector<Pair> work(pairs.size());
-    for (int r = 0; r < kRounds; ++r) {
-        std::copy(pairs.begin(), pairs.end(), work.begin());
-        std::sort(work.begin(), work.end(),
-                  [](const Pair& a, const Pair& b) { return a.low != b.low ? a.low < b.low : a.height < b.height; });
-        int best = -1000;
-        for (const Pair& p : work)
-            if (p.low + p.height > best && p.low <= (r & 3) + 2) best = p.low + p.height;
-        sink += best;
+    for (int round = 0; round < kRounds; ++round) {
+        double t0 = Now();
+        for (int r = 0; r < kCalls; ++r) {
+            int h = 0;
+            if (Walk::StandingHeight(cx, cy, r & 3, 2, &h)) sink += h;
+        }
+        double t1 = Now();
+        for (int r = 0; r < kCalls; ++r) {
+            std::copy(pairs.begin(), pairs.end(), work.begin());
+            std::sort(work.begin(), work.end(),
+                      [](const Pair& a, const Pair& b) { return a.low != b.low ? a.low < b.low : a.height < b.height; });
+            int best = -1000;
+            for (const Pair& p : work)
+                if (p.low + p.height > best && p.low <= (r & 3) + 2) best = p.low + p.height;
+            sink += best;
+        }
+        double t2 = Now();
+        heightBest = std::min(heightBest, t1 - t0);
+        sortBest = std::min(sortBest, t2 - t1);
     }
-    double t2 = Now();
     benchmark::DoNotOptimize(sink);
-    std::printf("ratio: standing_height_vs_sort %.2f\n", (t1 - t0) / (t2 - t1));
+    std::printf("ratio: standing_height_vs_sort %.2f\n", heightBest / sortBest);
     for (CObj* o : placed) o->Release();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "core/Config.h"
 #include "core/ZNReport.h"
@@ -124,7 +125,7 @@ bool GhostPasses(int graphic) {
     return graphic == 1682 || graphic == 1781 || graphic == 1782 || graphic == 2118 || graphic == 2163;
 }
 
-uint8_t ObjectKind(const CObj& o, uint32_t flags, Mode mode) {
+inline uint8_t ObjectKind(const CObj& o, uint32_t flags, Mode mode) {
     if (mode == Mode::Swimming) return (flags & TileFlag::Wet) ? kStandable | kBridge : 0;
     const bool impassable = flags & TileFlag::Impassable, surface = flags & TileFlag::Surface,
                bridge = flags & TileFlag::Bridge;
@@ -182,7 +183,21 @@ int CollectSurfaces(const CellTest& cell, Mode mode) {
     };
     for (CDrawItem* node = DrawMapThingie::Head(cell.x, cell.y); node; node = node->cellNext) {
         if (!cell.Is(node->x, node->y)) continue;
-        if (!node->IsObj()) {
+        const CObj* o;
+        uint32_t flags;
+        int height;
+        if (typeid(*node) == typeid(CObj)) {
+            // A static, nearly everything a cell holds: its own class's answers, called
+            // directly.
+            o = static_cast<const CObj*>(node);
+            flags = o->CObj::GetTileFlags();
+            height = o->CObj::GetHeight();
+        } else if (node->IsObj()) {
+            if (node->IsMobile()) continue;
+            o = static_cast<const CObj*>(node);
+            flags = o->GetTileFlags();
+            height = o->GetHeight();
+        } else {
             if (!node->IsLand()) continue;
             int tile = LandTile(*node);
             if (SkippedLand(tile)) continue;
@@ -191,13 +206,9 @@ int CollectSurfaces(const CellTest& cell, Mode mode) {
             add(LandKind(tile, mode), low, top, std::max(0, top - low));
             continue;
         }
-        if (node->IsMobile()) continue;
-        auto* o = static_cast<CObj*>(node);
-        const uint32_t flags = o->GetTileFlags();
         uint8_t kind = ObjectKind(*o, flags, mode);
         if (!kind) continue;
         if (n == capacity) return -1;
-        const int height = o->GetHeight();
         add(kind, o->z, CObj::TopZ(o->z, height, flags), height);
     }
     // Mobiles block only on the first map, and only the living for the living.
