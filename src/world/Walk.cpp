@@ -156,7 +156,7 @@ void CurrentFloor(const CellTest& cell, int z, int d, Mode mode, int* floor, int
             r = std::max(r, edge);
             continue;
         }
-        if (n->IsMobile()) continue;
+        if (n->IsMobile() || n->IsEffect()) continue;
         auto* o = static_cast<CObj*>(n);
         const uint32_t flags = o->GetTileFlags();
         uint8_t kind = ObjectKind(*o, flags, mode);
@@ -193,7 +193,8 @@ int CollectSurfaces(const CellTest& cell, Mode mode) {
             flags = o->CObj::GetTileFlags();
             height = o->CObj::GetHeight();
         } else if (node->IsObj()) {
-            if (node->IsMobile()) continue;
+            // Mobiles are asked for apart; the moving pictures of effects carry nobody.
+            if (node->IsMobile() || node->IsEffect()) continue;
             o = static_cast<const CObj*>(node);
             flags = o->GetTileFlags();
             height = o->GetHeight();
