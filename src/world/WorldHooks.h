@@ -41,8 +41,11 @@ public:
     virtual void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {}
     // Opens the stack window for an amount; false when it could not open.
     virtual bool OpenStackWindow(CDynamicObj& obj) { return false; }
-    // Walking state of the player (resets, keys) belongs to the movement code.
+    // The player's walk was reset (world entry, map change, placement): what walks on the
+    // player's behalf (a path) starts again.
     virtual void ResetWalk() {}
+    // Walk keys that came on another connection than the main one (that connection keeps
+    // them; the main connection's go to the player's walk).
     virtual void WalkKeys(CClientSock& from, const uint32_t* keys, int count, bool replace) {}
     // The player was placed by the server (0x1B, 0x20).
     virtual void PlayerPlaced(bool entered) {}
@@ -65,6 +68,18 @@ public:
     // The body's step intervals (ticks per tile walking and running) from the animation
     // information; without it every body walks in 4 and runs in 2.
     virtual void StepValues(uint16_t body, int* walk, int* run) {}
+    // The mouse test of walking: true when the cursor is far from the centre of the game
+    // window, so that a walk left to the mouse runs.
+    virtual bool CursorFar() { return false; }
+    // Closes every container window whose object the player can no longer reach.
+    virtual void CloseContainersOutOfReach() {}
+    // The player's drawn position changed (a frame of a step, a placement): the camera
+    // follows it; when its cell or height changed, the ceiling is computed again.
+    virtual void ViewFollowsPlayer(bool cellChanged) {}
+    // Plays a sound effect at a mobile.
+    virtual void PlaySound(int sound, const CMobile& source) {}
+    // The body a body number is drawn as (the body remapping), for its body class.
+    virtual int RemapBody(int body) { return body; }
 };
 
 WorldHooks& GetWorldHooks();

@@ -25,6 +25,12 @@ struct RecordingHooks : AppHooks {
         return macroMatches;
     }
     void SpeechKey(uint16_t vk) override { calls.push_back("speech " + std::to_string(vk)); }
+    // The arrows walk; every other key goes on to the speech line.
+    bool WalkKey(uint16_t vk, bool repeat) override {
+        if (vk < platform::vk::Left || vk > platform::vk::Down) return false;
+        calls.push_back("walk " + std::to_string(vk) + (repeat ? " held" : ""));
+        return true;
+    }
     void SpeechChar(char16_t ch) override { calls.push_back("char " + std::to_string(int(ch))); }
     void SetWarMode(bool on) override { calls.push_back(on ? "war on" : "war off"); }
     void ToggleWarMode() override { calls.push_back("war toggle"); }
@@ -102,6 +108,15 @@ TEST_F(MainLoopTest, KeysGoToTheFocusedGumpThenMacrosThenSpeech) {
     Deliver({Key(EventType::KeyDown, 'B'), ch, Key(EventType::KeyDown, platform::vk::Menu)});
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"gump " + std::to_string(0xE025), "gump 65", "macro 66",
                                                      "speech 66", "char 98"}));
+}
+
+TEST_F(MainLoopTest, WalkingKeysComeAfterMacrosAndBeforeSpeech) {
+    hooks.macroMatches = true;
+    Deliver({Key(EventType::KeyDown, platform::vk::Up)});
+    hooks.macroMatches = false;
+    Deliver({Key(EventType::KeyDown, platform::vk::Up), Key(EventType::KeyDown, platform::vk::Right, 0, true),
+             Key(EventType::KeyDown, platform::vk::Home)});
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"macro 38", "walk 38", "walk 39 held", "speech 36"}));
 }
 
 TEST_F(MainLoopTest, AltMacroDropsThePendingCharacter) {

@@ -43,6 +43,8 @@ TEST_F(ClientRequestsTest, EachRequestHasItsLayout) {
     const uint8_t lastWar[3] = {0x00, 0x32, 0x00};
     const uint8_t language4[4] = {'E', 'N', 'U', 0};
     const std::vector<RequestCase> cases = {
+        {"0x02 walk", [] { return R::Walk(0x83, 0xFF, 0x0A0B0C0D); }, {0x02, 0x83, 0xFF, 0x0A, 0x0B, 0x0C, 0x0D}},
+        {"0x22 resync", [] { return R::MoveResync(); }, {0x22, 0x00, 0x00}},
         {"0x05 attack", [] { return R::Attack(0x00ABCDEF); }, {0x05, 0x00, 0xAB, 0xCD, 0xEF}},
         {"0x06 use paperdoll", [] { return R::Use(0x80000005); }, {0x06, 0x80, 0, 0, 5}},
         {"0x07 pick up", [] { return R::PickUp(0x40000001, 25); }, {0x07, 0x40, 0, 0, 1, 0, 25}},
