@@ -512,7 +512,6 @@ CYesNoGump::CYesNoGump(const std::string& question, std::function<void()> yes, s
     AddLabel(16, 16, question, width - 32, 0, CLabelGump::Fit::Wrap);
     AddButton(20, height - 40, "Yes", [this] { Answer(true); });
     AddButton(width - 100, height - 40, "No", [this] { Answer(false); });
-    AddGump(nullptr);
     CGumpManager::modal = this;
 }
 

@@ -242,8 +242,7 @@ public:
     CHelpTextGump(int x, int y, int w, int h, const std::string& text) : CDialogGump(x, y, w, h) {
         name = "help text gump";
         AddLabel(6, 6, text, w - 12, Config::PopupHelpTextColor & 0x7FFF, CLabelGump::Fit::Wrap);
-        AddGump(nullptr);
-    }
+        }
     bool IsClosable() const override { return true; }
     void OnRButtonUp(int, int) override { delete this; }
 };
