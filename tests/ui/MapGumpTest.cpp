@@ -294,15 +294,14 @@ TEST_F(MapGumpTest, DoubleClicksOnThePlayerOpenItsPaperdollAndOnACreatureInWarMo
     doubleClick(cx, cy);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x05, 0, 0, 0x02, 0x00}}));
     CObjectManager::player->warMode = 0;
+    // The player, with its frame from the host, opens its own paperdoll (bit 31).
+    CObjectManager::player->ComputeBounds();
     int px = 0, py = 0;
     CentreOf(CObjectManager::player, &px, &py);
-    // The player's own frame comes from the host too once it is placed again.
-    CObjectManager::player->ComputeBounds();
-    CentreOf(CObjectManager::player, &px, &py);
-    if (CObjectManager::GetObjAtScreenLoc(px, py) == CObjectManager::player) {
-        doubleClick(px, py);
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x06, 0x80, 0, 0x01, 0x00}}));
-    }
+    py -= 20;
+    ASSERT_EQ(CObjectManager::GetObjAtScreenLoc(px, py), CObjectManager::player);
+    doubleClick(px, py);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x06, 0x80, 0, 0x01, 0x00}}));
 }
 
 TEST_F(MapGumpTest, ShiftClickOnAMobileAsksForItsVisibilityList) {
