@@ -31,6 +31,13 @@ namespace {
 
 uint64_t g_frame = 0;
 
+// The last dynamic-object pick while picks are held.
+struct HeldPick {
+    bool on = false, valid = false;
+    int x = 0, y = 0;
+    CDynamicObj* obj = nullptr;
+} g_pick;
+
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
 uint32_t DoubleClickTime() {
@@ -183,6 +190,15 @@ CDrawItem* CMapGump::ObjectAt(int x, int y, Pick pick) {
     return item;
 }
 
+CDynamicObj* CMapGump::DynamicAt(int x, int y) {
+    if (g_pick.on && g_pick.valid && g_pick.x == x && g_pick.y == y) return g_pick.obj;
+    CDynamicObj* obj = CObjectManager::GetObjAtScreenLoc(x, y);
+    if (g_pick.on) g_pick = {true, true, x, y, obj};
+    return obj;
+}
+
+void CMapGump::HoldPicks(bool on) { g_pick = {on, false, 0, 0, nullptr}; }
+
 void CMapGump::OnLButtonDown(int x, int y) {
     CGumpManager::ReleaseFocus();
     leftHeld = true;
@@ -306,7 +322,7 @@ void CMapGump::HandleMouseMove(int x, int y) {
     MouseManager::SetCursorShape(Targeting::Active() ? MouseManager::kTarget : MouseManager::kArrow);
     lastX = x;
     lastY = y;
-    CDynamicObj* obj = CObjectManager::GetObjAtScreenLoc(x, y);
+    CDynamicObj* obj = DynamicAt(x, y);
     CPlayerMobile* player = CObjectManager::player;
     const bool war = player && player->warMode;
     uint32_t mobile = 0;

@@ -62,6 +62,11 @@ public:
     // or anything (land too).
     enum class Pick { Dynamic, Objects, Any };
     static CDrawItem* ObjectAt(int x, int y, Pick pick);
+    // The dynamic object under a game-window point. Inside one mouse update the answer for
+    // the last point is kept: the help and the hover ask for the same point each frame.
+    static CDynamicObj* DynamicAt(int x, int y);
+    // Starts and ends the span in which that answer may be kept (nothing is deleted inside).
+    static void HoldPicks(bool on);
 
     int leftState = 0;
     uint32_t leftTick = 0;

@@ -233,7 +233,7 @@ CDynamicObj* HoveredObject(int hx, int hy) {
     if (CGumpManager::GetGumpAt(hx, hy, nullptr, false) != map) return nullptr;
     int lx = hx, ly = hy;
     map->ScreenToGumpCoords(&lx, &ly);
-    return CObjectManager::GetObjAtScreenLoc(lx, ly);
+    return CMapGump::DynamicAt(lx, ly);
 }
 
 // The server's popup help text over an object: a framed box with the text.
@@ -424,6 +424,8 @@ CGump* MouseManager::Capture() { return GumpInput::Captured(); }
 
 void MouseManager::Update() {
     RefreshGameState();
+    // The help and the hover pick at the same point until a handler may change the world.
+    CMapGump::HoldPicks(true);
     UpdateHelpHovering();
     int hx = 0, hy = 0;
     GetPosition(&hx, &hy);
@@ -437,6 +439,7 @@ void MouseManager::Update() {
         int lx = hx, ly = hy;
         capture->ScreenToGumpCoords(&lx, &ly);
         capture->HandleCapturedMouseMove(lx, ly);
+        CMapGump::HoldPicks(true);  // the move may have picked an object up: pick again
     }
 
     CGump* hovered = Validated(CGumpManager::GetGumpAt(hx, hy, nullptr, false),
@@ -456,8 +459,10 @@ void MouseManager::Update() {
         int lx = hx, ly = hy;
         h->ScreenToGumpCoords(&lx, &ly);
         h->HandleMouseMove(lx, ly);
+        CMapGump::HoldPicks(false);
         if (CGumpManager::mouseonGump == h) h->UpdateMouseState();
     }
+    CMapGump::HoldPicks(false);
     if (CGump* c = GumpInput::Captured(); c && c != CGumpManager::mouseonGump) c->UpdateMouseState();
     // A click that waits for the double-click time completes even when the mouse has left
     // the game area meanwhile.
