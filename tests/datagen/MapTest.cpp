@@ -102,6 +102,45 @@ TEST(DatagenMap, HouseStaticsHaveDoorStairsRoofAndFloor) {
     EXPECT_EQ(bag[0].hue, 0x21);
 }
 
+TEST(DatagenMap, TheWalkingYardHasACellForEachWalkingCase) {
+    using namespace datagen;
+    EXPECT_EQ(CellAt(kYardSkipped.x, kYardSkipped.y).land, kLandVoid);
+    EXPECT_TRUE(Has(StaticsAt(kYardSkipped.x, kYardSkipped.y), kItemFloor, 0));
+    EXPECT_EQ(CellAt(kYardSkippedBare.x, kYardSkippedBare.y).land, kLandVoid);
+    EXPECT_TRUE(StaticsAt(kYardSkippedBare.x, kYardSkippedBare.y).empty());
+    EXPECT_EQ(CellAt(kYardCliff.x, kYardCliff.y).land, kLandCliff);
+    EXPECT_TRUE(FindLand(kLandCliff)->flags & kFlagImpassable);
+    EXPECT_TRUE(Has(StaticsAt(kYardCorner.x + 1, kYardCorner.y), kItemWallPost, 0));
+    EXPECT_TRUE(Has(StaticsAt(kYardCorner.x, kYardCorner.y - 1), kItemWallPost, 0));
+    EXPECT_TRUE(StaticsAt(kYardCorner.x + 1, kYardCorner.y - 1).empty());
+    EXPECT_TRUE(Has(StaticsAt(kYardDoorX, kYardWallY), kItemDoor, 0));
+    EXPECT_TRUE(Has(StaticsAt(kYardDoorX - 1, kYardWallY), kItemWallSouth, 0));
+    EXPECT_TRUE(Has(StaticsAt(kYardDoorX + 1, kYardWallY), kItemWallSouth, 0));
+    EXPECT_TRUE(StaticsAt(kYardDoorX, kYardWallY + 1).empty());
+    for (int y = kYardWaterY0; y <= kYardWaterY1; ++y) {
+        EXPECT_EQ(CellAt(kYardBridgeX, y).land, kLandWater);
+        EXPECT_TRUE(FindLand(kLandWater)->flags & kFlagWet);
+        EXPECT_TRUE(Has(StaticsAt(kYardBridgeX, y), kItemFloor, 0));
+        EXPECT_EQ(CellAt(kYardBridgeX - 1, y).land, kLandWater);
+    }
+    // Each flight of stairs ends 5 below its platform; east of the platform is the ground.
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge20Y), kItemStairs, 15));
+    EXPECT_TRUE(Has(StaticsAt(kYardPlatformX1, kYardLedge20Y), kItemFloor, 20));
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX, kYardLedge30Y), kItemStairs, 25));
+    EXPECT_TRUE(Has(StaticsAt(kYardStairsEndX - 5, kYardLedge30Y), kItemStairs, 0));
+    EXPECT_TRUE(Has(StaticsAt(kYardPlatformX1, kYardLedge30Y), kItemFloor, 30));
+    for (int y : {kYardLedge20Y, kYardLedge30Y}) {
+        EXPECT_TRUE(StaticsAt(kYardDropX, y).empty());
+        EXPECT_EQ(CellAt(kYardDropX, y).z, 0);
+    }
+    // A walk of five cells east of the start meets nothing.
+    for (int x = kStartX + 1; x <= kStartX + 5; ++x) {
+        EXPECT_TRUE(StaticsAt(x, kStartY).empty()) << x;
+        EXPECT_EQ(CellAt(x, kStartY).z, kStartZ) << x;
+        EXPECT_FALSE(FindLand(CellAt(x, kStartY).land)->flags & kFlagImpassable) << x;
+    }
+}
+
 TEST(DatagenMap, BlocksWithoutStaticsHaveAbsentIndexRecords) {
     EXPECT_LT(Index(File("staidx0.mul"), 0).offset, 0);
 }

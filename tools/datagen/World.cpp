@@ -16,6 +16,7 @@ const std::vector<LandTile>& LandTiles() {
         {kLandWater, "water", kFlagImpassable | kFlagWet, 4, Look::Water},
         {kLandRoad, "cobblestones", 0, 0, Look::Road},
         {kLandOutside, "outside", kFlagImpassable, 0, Look::Void},
+        {kLandCliff, "cliff", kFlagImpassable, 3, Look::Rock},
     };
     return tiles;
 }
@@ -99,6 +100,14 @@ const std::vector<Landmark>& Landmarks() {
         {"hill", 80, 180, 0},
         {"pond", 70, 70, -5},
         {"forest", 160, 30, 0},
+        {"walk_skipped", kYardSkipped.x, kYardSkipped.y, 0},
+        {"walk_skipped_bare", kYardSkippedBare.x, kYardSkippedBare.y, 0},
+        {"walk_impassable", kYardCliff.x, kYardCliff.y, 0},
+        {"walk_corner", kYardCorner.x, kYardCorner.y, 0},
+        {"walk_door", kYardDoorX, kYardWallY, 0},
+        {"walk_bridge", kYardBridgeX, kYardWaterY0, 0},
+        {"walk_ledge20", kYardPlatformX1, kYardLedge20Y, 20},
+        {"walk_ledge30", kYardPlatformX1, kYardLedge30Y, 30},
     };
     return marks;
 }
@@ -159,12 +168,42 @@ void AddHouse(World& w) {
     w.statics.push_back({113, 121, 0, kItemSign, 0});
 }
 
+// One cell for each case of the walking rules, south-west of the start and away from the
+// row east of it, which stays open for a walk of five cells.
+void AddWalkingYard(World& w) {
+    auto land = [&](int x, int y, uint16_t id, int z) { w.cells[y * kWorldSize + x] = {id, static_cast<int8_t>(z)}; };
+    land(kYardSkipped.x, kYardSkipped.y, kLandVoid, 0);
+    w.statics.push_back({kYardSkipped.x, kYardSkipped.y, 0, kItemFloor, 0});
+    land(kYardSkippedBare.x, kYardSkippedBare.y, kLandVoid, 0);
+    land(kYardCliff.x, kYardCliff.y, kLandCliff, 0);
+    // Two posts on the east and north of the corner cell: its north-east step cuts between them.
+    w.statics.push_back({kYardCorner.x + 1, kYardCorner.y, 0, kItemWallPost, 0});
+    w.statics.push_back({kYardCorner.x, kYardCorner.y - 1, 0, kItemWallPost, 0});
+    // A wall with a closed door in its one-cell gap.
+    for (int x = kYardWallX0; x <= kYardWallX1; ++x)
+        w.statics.push_back({x, kYardWallY, 0, x == kYardDoorX ? kItemDoor : kItemWallSouth, 0});
+    // A pool with a bridge of floor across it, from the door's south side.
+    for (int y = kYardWaterY0; y <= kYardWaterY1; ++y) {
+        for (int x = kYardWaterX0; x <= kYardWaterX1; ++x) land(x, y, kLandWater, -5);
+        w.statics.push_back({kYardBridgeX, y, 0, kItemFloor, 0});
+    }
+    // Two flights of stairs going east up to platforms at z 20 and 30; the cell east of a
+    // platform is the ground at z 0, a fall of 20 or 30.
+    for (int top : {20, 30}) {
+        int y = top == 20 ? kYardLedge20Y : kYardLedge30Y;
+        int steps = top / 5;
+        for (int i = 0; i < steps; ++i) w.statics.push_back({kYardStairsEndX - steps + 1 + i, y, 5 * i, kItemStairs, 0});
+        for (int x = kYardPlatformX0; x <= kYardPlatformX1; ++x) w.statics.push_back({x, y, top, kItemFloor, 0});
+    }
+}
+
 World Build() {
     World w;
     w.cells.resize(kWorldSize * kWorldSize);
     for (int y = 0; y < kWorldSize; ++y)
         for (int x = 0; x < kWorldSize; ++x) w.cells[y * kWorldSize + x] = Terrain(x, y);
     AddHouse(w);
+    AddWalkingYard(w);
     for (int y = 30; y < 100; ++y)
         for (int x = 160; x < 230; ++x)
             if (Hash(x, y) % 17 == 0 && w.At(x, y).land == kLandGrass) {

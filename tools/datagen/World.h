@@ -68,7 +68,24 @@ struct ItemTile {
 enum : uint16_t {
     kLandVoid = 0x0002, kLandGrass = 0x0003, kLandDirt = 0x0071, kLandRock = 0x022C,
     kLandWater = 0x00A8, kLandRoad = 0x0442, kLandOutside = 580,
+    kLandCliff = 0x0230,  // impassable rock
 };
+
+// The walking yard south-west of the start: one cell for each case of the walking rules
+// (README.md lists them). The shard's world.txt blocks the same impassable cells.
+struct YardCell {
+    int x, y;
+};
+constexpr YardCell kYardSkipped = {120, 140};      // land tile 2 under a floor at z 0
+constexpr YardCell kYardSkippedBare = {122, 140};  // land tile 2, nothing on it
+constexpr YardCell kYardCliff = {124, 140};        // impassable land
+constexpr YardCell kYardCorner = {112, 142};       // posts east (113,142) and north (112,141)
+constexpr int kYardWallY = 144, kYardWallX0 = 114, kYardWallX1 = 120, kYardDoorX = 117;
+constexpr int kYardWaterX0 = 114, kYardWaterX1 = 120, kYardWaterY0 = 146, kYardWaterY1 = 148;
+constexpr int kYardBridgeX = 117;                  // floor at z 0 over the water, y 146-148
+constexpr int kYardLedge20Y = 150, kYardLedge30Y = 152;
+constexpr int kYardStairsEndX = 115;               // the last stair of each flight
+constexpr int kYardPlatformX0 = 116, kYardPlatformX1 = 117, kYardDropX = 118;
 
 // Item ids.
 enum : uint16_t {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "PacketWriter.h"
+#include "Walking.h"
+#include "WorldItems.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace shard {
@@ -70,6 +73,17 @@ public:
     uint32_t versionCheck = 0; // value of the version request sent at world entry
     int worldTick = 0;         // ticks of the scenario played since the world entry
     uint64_t nextWorldTickMs = 0;
+    // The player's walk (WalkFlow.cpp), the scenario's timed events already sent, and
+    // answers held back by the scenario's delay, in the order they were made.
+    struct Delayed {
+        uint64_t dueMs;
+        Bytes packet;
+    };
+    PlayerWalk walk;
+    WorldItems items;  // where the player's world keeps its items (ItemFlow.cpp)
+    uint64_t enteredMs = 0;
+    size_t nextTimed = 0;
+    std::deque<Delayed> delayed;
 
 private:
     int fd_;

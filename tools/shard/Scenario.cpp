@@ -1,6 +1,7 @@
 // The scenario parser and the walk pattern.
 #include "Scenario.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,9 +18,16 @@ const ScenarioMobile* Scenario::FindMobile(uint32_t serial) const {
     return nullptr;
 }
 
+bool Scenario::IsBlocked(int x, int y) const {
+    for (const ScenarioCell& c : blocked)
+        if (c.x == x && c.y == y) return true;
+    return false;
+}
+
 namespace {
 
 constexpr int kMaxWalk = 10;
+constexpr long long kMaxStep = 100000, kMaxDelayMs = 60000, kMaxAtMs = 3600000;
 // Layers of the starting clothes and the backpack, which the shard itself fills.
 constexpr uint8_t kStartingLayers[] = {3, 4, 5, 11, 16, 21};
 
@@ -227,6 +235,41 @@ struct Parser {
         e.tick = static_cast<int>(l.Option("at", 0, 100000, 0));
         out.events.push_back(e);
     }
+    void Block(Line& l) {
+        if (!Fields(l, 2)) return;
+        ScenarioCell c{};
+        c.x = static_cast<int>(l.Field(0, "x", 0, 0x7FFF));
+        c.y = static_cast<int>(l.Field(1, "y", 0, 0x3FFF));
+        out.blocked.push_back(c);
+    }
+    void StepSwitch(Line& l, std::vector<int>& steps) {
+        if (!Fields(l, 0)) return;
+        int step = static_cast<int>(l.Option("step", 1, kMaxStep, 0));
+        if (l.Error().empty() && step == 0) l.Fail("'" + l.Keyword() + "' needs step=N");
+        steps.push_back(step);
+    }
+    void AckDelay(Line& l) {
+        if (!Fields(l, 1)) return;
+        out.ackDelayMs = static_cast<int>(l.Field(0, "delay", 0, kMaxDelayMs));
+    }
+    void Force(Line& l) {
+        if (!Fields(l, 1)) return;
+        ScenarioTimed t{};
+        t.kind = ScenarioTimed::Force;
+        t.direction = static_cast<uint8_t>(l.Field(0, "direction", 0, 7));
+        t.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.timed.push_back(t);
+    }
+    void Target(Line& l) {
+        if (!Fields(l, 0)) return;
+        ScenarioTimed t{};
+        t.kind = ScenarioTimed::Target;
+        t.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        t.targetType = static_cast<uint8_t>(l.Option("type", 0, 1, 0));
+        t.cursor = static_cast<uint32_t>(l.Option("id", 0, 0xFFFFFFFFll, 0));
+        t.flags = static_cast<uint8_t>(l.Option("flags", 0, 2, 0));
+        out.timed.push_back(t);
+    }
     void Wounds(Line& l) {
         if (!Fields(l, 3)) return;
         out.woundHits = static_cast<int>(l.Field(0, "hits", 0, 1000));
@@ -258,6 +301,12 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "light") p.Event(l, ScenarioEvent::Light);
         else if (k == "season") p.Event(l, ScenarioEvent::Season);
         else if (k == "wounds") p.Wounds(l);
+        else if (k == "block") p.Block(l);
+        else if (k == "reject") p.StepSwitch(l, out.rejectSteps);
+        else if (k == "badack") p.StepSwitch(l, out.badAckSteps);
+        else if (k == "ackdelay") p.AckDelay(l);
+        else if (k == "force") p.Force(l);
+        else if (k == "target") p.Target(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();
@@ -269,6 +318,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
             return false;
         }
     }
+    std::stable_sort(out.timed.begin(), out.timed.end(),
+                     [](const ScenarioTimed& a, const ScenarioTimed& b) { return a.atMs < b.atMs; });
     return true;
 }
 

@@ -69,6 +69,22 @@ struct ScenarioEvent {
     uint8_t value;
 };
 
+// A cell the player cannot enter.
+struct ScenarioCell {
+    int x, y;
+};
+
+// Something sent a number of milliseconds after the entry: a forced step (0x97) or a
+// target request (0x6C).
+struct ScenarioTimed {
+    enum Kind { Force, Target } kind;
+    int atMs;
+    uint8_t direction;   // Force
+    uint8_t targetType;  // Target: 0 object, 1 location
+    uint32_t cursor;     // Target: the id the response echoes
+    uint8_t flags;       // Target: 0 neutral, 1 harmful, 2 beneficial
+};
+
 struct Scenario {
     std::vector<ScenarioWorn> worn;
     std::vector<ScenarioCarried> carried;  // in file order: a container before its contents
@@ -78,8 +94,16 @@ struct Scenario {
     // How far below their maximum the player's hits, mana and stamina start; one point of
     // each comes back per tick.
     int woundHits = 0, woundMana = 0, woundStamina = 0;
+    // Walking: cells that cannot be entered, walk requests (counted from 1 after the entry)
+    // that are rejected or acknowledged with a wrong sequence, and how long every answer
+    // to a walk request is held back.
+    std::vector<ScenarioCell> blocked;
+    std::vector<int> rejectSteps, badAckSteps;
+    int ackDelayMs = 0;
+    std::vector<ScenarioTimed> timed;  // in the order of their time
 
     const ScenarioMobile* FindMobile(uint32_t serial) const;
+    bool IsBlocked(int x, int y) const;
 };
 
 // Parses a scenario text. On a bad line: false, and error names the line and the fault.

@@ -179,4 +179,74 @@ Bytes SkillList(const Character& c) {
     return w.Finish();
 }
 
+Bytes WalkKeys(const uint32_t (&keys)[5]) {
+    PacketWriter w(0xBF);
+    w.Put16(1);
+    for (uint32_t k : keys) w.Put32(k);
+    return w.Finish();
+}
+
+Bytes AddWalkKey(uint32_t key) { return PacketWriter(0xBF).Put16(2).Put32(key).Finish(); }
+
+Bytes WalkAck(uint8_t sequence, uint8_t notoriety) { return PacketWriter(0x22).Put8(sequence).Put8(notoriety).Finish(); }
+
+Bytes WalkReject(uint8_t sequence, int x, int y, uint8_t direction, int z) {
+    PacketWriter w(0x21);
+    w.Put8(sequence).Put16(static_cast<uint16_t>(x)).Put16(static_cast<uint16_t>(y)).Put8(direction);
+    w.Put8(static_cast<uint8_t>(static_cast<int8_t>(z)));
+    return w.Finish();
+}
+
+Bytes PlayerUpdate(uint32_t serial, uint16_t body, uint16_t hue, uint8_t flags, int x, int y, uint8_t direction, int z) {
+    PacketWriter w(0x20);
+    w.Put32(serial).Put16(body).Put8(0).Put16(hue).Put8(flags);
+    w.Put16(static_cast<uint16_t>(x)).Put16(static_cast<uint16_t>(y)).Put16(0);  // server id
+    w.Put8(direction).Put8(static_cast<uint8_t>(static_cast<int8_t>(z)));
+    return w.Finish();
+}
+
+Bytes ForcedStep(uint8_t direction) { return PacketWriter(0x97).Put8(direction).Finish(); }
+
+Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags) {
+    PacketWriter w(0x6C);
+    w.Put8(type).Put32(cursor).Put8(flags);
+    w.PutZeros(12);
+    return w.Finish();
+}
+
+namespace {
+constexpr uint8_t kLabelType = 6;
+constexpr uint16_t kLabelHue = 0x03B2, kLabelFont = 3;
+constexpr size_t kTitleField = 60;
+}  // namespace
+
+Bytes PickUpRefused(uint8_t reason) { return PacketWriter(0x27).Put8(reason).Finish(); }
+
+Bytes AddToContainer(const ContainedItem& i) {
+    PacketWriter w(0x25);
+    w.Put32(i.serial).Put16(i.graphic).Put8(0).Put16(i.amount);
+    w.Put16(static_cast<uint16_t>(i.x)).Put16(static_cast<uint16_t>(i.y)).Put32(i.container).Put16(i.hue);
+    return w.Finish();
+}
+
+Bytes OpenContainer(uint32_t serial, uint16_t gump) { return PacketWriter(0x24).Put32(serial).Put16(gump).Finish(); }
+
+Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags) {
+    return PacketWriter(0x88).Put32(serial).PutText(title, kTitleField).Put8(flags).Finish();
+}
+
+Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text) {
+    PacketWriter w(0x1C);
+    w.Put32(serial).Put16(graphic).Put8(kLabelType).Put16(kLabelHue).Put16(kLabelFont);
+    w.PutText(name, kNameField).PutTerminated(text);
+    return w.Finish();
+}
+
+Bytes HelpText(uint32_t serial, std::string_view text) {
+    PacketWriter w(0xB7);
+    w.Put32(serial);
+    for (char c : text) w.Put16(static_cast<uint8_t>(c));
+    return w.Finish();
+}
+
 }  // namespace shard

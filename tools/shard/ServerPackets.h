@@ -71,4 +71,23 @@ Bytes SeasonChange(uint8_t season);
 // The full skill list (0x3A type 0) of a character's three skills.
 Bytes SkillList(const Character& c);
 
+// Walking.
+Bytes WalkKeys(const uint32_t (&keys)[5]);  // 0xBF sub-command 1
+Bytes AddWalkKey(uint32_t key);             // 0xBF sub-command 2
+Bytes WalkAck(uint8_t sequence, uint8_t notoriety);
+Bytes WalkReject(uint8_t sequence, int x, int y, uint8_t direction, int z);
+Bytes PlayerUpdate(uint32_t serial, uint16_t body, uint16_t hue, uint8_t flags, int x, int y, uint8_t direction, int z);
+Bytes ForcedStep(uint8_t direction);  // 0x97
+// Target request (0x6C): bytes 1-6, the rest zero.
+Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags);
+
+// Items and clicks.
+Bytes PickUpRefused(uint8_t reason);  // 0x27
+Bytes AddToContainer(const ContainedItem& item);  // 0x25
+Bytes OpenContainer(uint32_t serial, uint16_t gump);  // 0x24
+Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags);  // 0x88
+// A label over an object (0x1C, type 6): serial, graphic, hue, font, name, text.
+Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text);
+Bytes HelpText(uint32_t serial, std::string_view text);  // 0xB7, 16-bit characters
+
 }  // namespace shard

@@ -17,6 +17,8 @@ Shard::Shard(const ShardSettings& settings, AccountStore& accounts, ShardLog& lo
     RegisterLoginHandlers();
     RegisterCharacterHandlers();
     RegisterWorldHandlers();
+    RegisterWalkHandlers();
+    RegisterItemHandlers();
     std::string error;
     if (!ParseScenario(DefaultScenarioText(), scenario_, error))
         log_.Line("Shard::Shard: the built-in world is refused (%s); the world is empty", error.c_str());
@@ -61,6 +63,8 @@ void Shard::PollOnce(int timeoutMs) {
     }
     int untilTick = MsToNextWorldTick();
     if (untilTick >= 0 && untilTick < timeoutMs) timeoutMs = untilTick;
+    int untilEvent = MsToNextTimedEvent();
+    if (untilEvent >= 0 && untilEvent < timeoutMs) timeoutMs = untilEvent;
     int ready = poll(fds.data(), fds.size(), timeoutMs);
     if (ready > 0) {
         if (fds[0].revents & POLLIN) AcceptFrom(login_, ConnectionKind::Login);
@@ -83,6 +87,7 @@ void Shard::PollOnce(int timeoutMs) {
         }
     }
     RunWorldTicks();
+    RunTimedEvents();
     // Everything the handlers and the world ticks queued in this pass goes out now, in one
     // write per connection where the socket takes it.
     for (const auto& c : connections_) {

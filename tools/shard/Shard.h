@@ -76,6 +76,8 @@ private:
     void RegisterLoginHandlers();
     void RegisterCharacterHandlers();
     void RegisterWorldHandlers();
+    void RegisterWalkHandlers();
+    void RegisterItemHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -123,6 +125,31 @@ private:
     // Milliseconds until the next scenario tick of any connection (-1: none is due).
     int MsToNextWorldTick();
     const Character* PlayedCharacter(const Connection& c);
+
+    // Walking (WalkFlow.cpp).
+    void StartWalk(Connection& c, const Character& ch);
+    bool OnWalkRequest(Connection& c, PacketReader& r);
+    bool OnWalkResync(Connection& c, PacketReader& r);
+    // Queues an answer to a walk request, held back when the scenario delays them.
+    void SendWalkAnswer(Connection& c, const Bytes& packet);
+    // Held-back answers and the scenario's timed events that are due.
+    void RunTimedEvents();
+    // Milliseconds until the next of them (-1: none is waiting).
+    int MsToNextTimedEvent();
+
+    // Mouse actions on objects (ItemFlow.cpp).
+    bool OnPickUp(Connection& c, PacketReader& r);
+    bool OnDrop(Connection& c, PacketReader& r);
+    bool OnEquip(Connection& c, PacketReader& r);
+    bool OnLook(Connection& c, PacketReader& r);
+    bool OnUse(Connection& c, PacketReader& r);
+    bool OnHelpRequest(Connection& c, PacketReader& r);
+    bool OnAttack(Connection& c, PacketReader& r);
+    bool OnTargetResponse(Connection& c, PacketReader& r);
+    // Sends a drop's or an equip's outcome: the refusal, or the item at its new place.
+    void FinishItemMove(Connection& c, const ItemMove& move);
+    // The name of the player, a scenario mobile or an item, and the graphic it is shown with.
+    bool Describe(Connection& c, uint32_t serial, std::string& text, uint16_t& graphic);
 
     ShardSettings settings_;
     AccountStore& accounts_;

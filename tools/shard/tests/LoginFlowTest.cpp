@@ -81,6 +81,7 @@ TEST_F(LoginFlow, HappyPathFromSeedToLoginComplete) {
             break;
         case 0x4F: light = true; break;
         case 0x3C: case 0x11: case 0x1A: case 0x78: case 0xBC: break;  // the world (WorldTest)
+        case 0xBF: break;  // the walk keys (WalkTest)
         case 0x5B:
             clock = true;
             EXPECT_LT((*p)[1], 24);

@@ -179,10 +179,10 @@ TEST_F(World, EntrySendsTheWorldInOrder) {
     }
     // Confirmation; starting clothes (backpack, hair, shirt, pants, shoes) and the sword;
     // backpack contents, then the bag's; status; ground items; the three mobiles there at
-    // the entry; light and clock; completion and version check.
+    // the entry; light, the five walk keys and clock; completion and version check.
     EXPECT_EQ(Ids(got), (std::vector<int>{0x1B, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x3C, 0x3C, 0x11, 0x1A, 0x1A,
-                                          0x78, 0x78, 0x78, 0x4F, 0x5B, 0x55, 0xBE}));
-    ASSERT_EQ(got.size(), 19u);
+                                          0x78, 0x78, 0x78, 0x4F, 0xBF, 0x5B, 0x55, 0xBE}));
+    ASSERT_EQ(got.size(), 20u);
     const uint32_t player = Be32(got[0], 1);
     const uint32_t backpack = Be32(got[1], 1);
     EXPECT_EQ(got[1][8], 21);
