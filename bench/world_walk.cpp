@@ -1,10 +1,14 @@
 // Walking through the world with the world side of the map installed: every one-cell move of
 // the view makes the land of the column or row that entered it and, across a block edge, the
-// statics of the new blocks, and takes out what left. Two measures:
+// statics of the new blocks, and takes out what left. Measures:
 //  - heap allocations over a hundred moves once the object pools are warm (a counting global
-//    allocator, active only between a start and a stop mark), which should be none;
+//    allocator, active only between a start and a stop mark), which should be none: the view
+//    moved directly, placed by the server, and followed by the player's own walk (requests,
+//    acknowledgements, the step frames);
 //  - the time of a move against placing the same number of objects of the same size into a
-//    preallocated array, measured in the same run.
+//    preallocated array, measured in the same run;
+//  - the standing height of a cell holding 64 surfaces against sorting the same 64 pairs
+//    and one pass over them.
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
@@ -16,6 +20,7 @@ using bench::Bytes;
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -23,8 +28,12 @@ using bench::Bytes;
 #include "data/DataFiles.h"
 #include "data/MapManager.h"
 #include "data/TileData.h"
+#include "net/ClientSock.h"
+#include "net/ConnectionList.h"
+#include "net/PacketManager.h"
 #include "world/DrawItem.h"
 #include "world/ObjectManager.h"
+#include "world/Walk.h"
 #include "world/WorldMap.h"
 
 // ---- counting allocator ------------------------------------------------------------------
@@ -112,7 +121,7 @@ Step LapStep(int i) {
 
 // The player steps and the view follows, by the one-cell move or, as a placement from the
 // server does, by setting the view at the new place (a full check of the view's land).
-void Walk(int moves, bool setView = false) {
+void MoveAround(int moves, bool setView = false) {
     CPlayerMobile* player = CObjectManager::player;
     for (int i = 0; i < moves; ++i) {
         Step s = LapStep(i % kLapMoves);
@@ -124,10 +133,109 @@ void Walk(int moves, bool setView = false) {
     }
 }
 
+// The player walks the lap itself: a request per step (a turn first at each corner), the
+// server's acknowledgement, and the step's frames. Where the ground is too steep for the
+// step, it is asked for without the height check.
+void FinishSteps() {
+    int count = 0, started = 0;
+    const Walk::QueueEntry* q = Walk::Queue(&count, &started);
+    uint8_t waiting[4];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (!q[i].confirmed) waiting[n++] = q[i].sequence;
+    for (int i = 0; i < n; ++i) Walk::HandleMoveAck(waiting[i], 1);
+    for (int guard = 0; guard < 64; ++guard) {
+        Walk::Queue(&count, &started);
+        if (count == 0) break;
+        Walk::UpdatePlayerStep();
+    }
+}
+
+void WalkPlayer(int moves) {
+    CPlayerMobile* player = CObjectManager::player;
+    for (int i = 0; i < moves; ++i) {
+        Step s = LapStep(i % kLapMoves);
+        int d = 0;
+        while (Walk::kDx[d] != s.dx || Walk::kDy[d] != s.dy) ++d;
+        if (player->Direction() != d) {
+            Walk::WalkRequest(d + 1, 0, false);
+            FinishSteps();
+        }
+        if (!Walk::WalkRequest(d + 1, 0, true)) Walk::WalkRequest(d + 1, 0, false);
+        FinishSteps();
+    }
+}
+
+long CountPlayerWalkAllocations(int moves) {
+    gAllocations = 0;
+    gCounting = true;
+    WalkPlayer(moves);
+    gCounting = false;
+    long n = gAllocations.load();
+    if (n > 0) {
+        std::printf("world_walk: player walk: sizes of the first allocations:");
+        for (long i = 0; i < n && i < kSizesKept; ++i) std::printf(" %zu", gSizes[i]);
+        std::printf("\n");
+    }
+    return n;
+}
+
+// Item tiles of the standing-height measure.
+void PutItemTile(Bytes& tiles, int id, uint32_t flags, uint8_t height) {
+    size_t at = size_t(TileData::kItemSection) + size_t(id / 32) * TileData::kItemGroup + 4 +
+                size_t(id % 32) * TileData::kItemRecord;
+    for (int i = 0; i < 4; ++i) tiles[at + size_t(i)] = uint8_t(flags >> (8 * i));
+    tiles[at + 16] = height;
+}
+constexpr uint16_t kSurfaceTile = 0x0300, kWallTile = 0x0304;
+
+// The standing height of a cell next to the player holding 64 surfaces (floors and a few
+// solid blocks at many heights) against std::sort of the same 64 (bottom, height) pairs and
+// one pass over them.
+void MeasureStandingHeight() {
+    CPlayerMobile* player = CObjectManager::player;
+    const int cx = player->x + 1, cy = player->y;
+    struct Pair {
+        int low, height;
+    };
+    std::vector<Pair> pairs;
+    std::vector<CObj*> placed;
+    for (int i = 0; i < 64; ++i) {
+        uint16_t tile = i % 8 == 7 ? kWallTile : uint16_t(kSurfaceTile + i % 4);
+        int z = (i * 37) % 120 - 10;
+        CObj* o = CObj::NewStaticObj(tile);
+        o->SetLocation(cx, cy, z);
+        placed.push_back(o);
+        pairs.push_back({z, o->GetHeight()});
+    }
+    constexpr int kRounds = 20000;
+    int sink = 0;
+    double t0 = Now();
+    for (int r = 0; r < kRounds; ++r) {
+        int h = 0;
+        if (Walk::StandingHeight(cx, cy, r & 3, 2, &h)) sink += h;
+    }
+    double t1 = Now();
+    std::vector<Pair> work(pairs.size());
+    for (int r = 0; r < kRounds; ++r) {
+        std::copy(pairs.begin(), pairs.end(), work.begin());
+        std::sort(work.begin(), work.end(),
+                  [](const Pair& a, const Pair& b) { return a.low != b.low ? a.low < b.low : a.height < b.height; });
+        int best = -1000;
+        for (const Pair& p : work)
+            if (p.low + p.height > best && p.low <= (r & 3) + 2) best = p.low + p.height;
+        sink += best;
+    }
+    double t2 = Now();
+    benchmark::DoNotOptimize(sink);
+    std::printf("ratio: standing_height_vs_sort %.2f\n", (t1 - t0) / (t2 - t1));
+    for (CObj* o : placed) o->Release();
+}
+
 long CountAllocations(int moves, bool setView) {
     gAllocations = 0;
     gCounting = true;
-    Walk(moves, setView);
+    MoveAround(moves, setView);
     gCounting = false;
     long n = gAllocations.load();
     if (n > 0) {
@@ -166,7 +274,15 @@ void BM_WorldWalk(benchmark::State& state) {
     CObjectManager::startup();
     Bytes tiles(TileData::kFileSize, 0);
     tiles[size_t(10 / 32) * TileData::kLandGroup + 4 + (10 % 32) * TileData::kLandRecord + 4] = 1;  // texture
+    for (int i = 0; i < 4; ++i) PutItemTile(tiles, kSurfaceTile + i, TileFlag::Surface, uint8_t(i * 2));
+    PutItemTile(tiles, kWallTile, TileFlag::Impassable, 20);
     TileData::Load(tiles.data(), tiles.size());
+    // The player's requests go to a game connection that sends nothing: the bytes stay in
+    // its buffer.
+    PacketManager::startup();
+    CClientSock connection;
+    connection.plainSendFlag = 1;
+    ConnectionList::mainSocket = &connection;
     CountingWorldMap world;
     MapManager::setWorld(&world);
     CObjectManager::EnterWorld(0x100, 400, kStartX, kStartY, 0, 2);
@@ -174,11 +290,15 @@ void BM_WorldWalk(benchmark::State& state) {
     // Warm the pools and the lists: the same laps as measured. The first lap grows the pools,
     // which also shows that the counter sees the program's allocations.
     std::printf("count: world_walk_cold_lap_allocations %ld\n", CountAllocations(kLapMoves, false));
-    Walk(3 * kLapMoves);
+    MoveAround(3 * kLapMoves);
     long allocations = CountAllocations(kLapMoves, false);
     long setViewAllocations = CountAllocations(kLapMoves, true);
+    WalkPlayer(kLapMoves);
+    long playerAllocations = CountPlayerWalkAllocations(kLapMoves);
     std::printf("count: world_walk_allocations %ld\n", allocations);
     std::printf("count: world_walk_set_view_allocations %ld\n", setViewAllocations);
+    std::printf("count: world_walk_player_allocations %ld\n", playerAllocations);
+    MeasureStandingHeight();
     std::printf("ratio: world_walk_allocations_per_move %.3f\n", double(allocations) / kLapMoves);
 
     std::vector<LandStandIn> landArray(4096);
@@ -188,7 +308,7 @@ void BM_WorldWalk(benchmark::State& state) {
     for (auto _ : state) {
         long land0 = world.land, statics0 = world.statics;
         double t0 = Now();
-        Walk(kLapMoves);
+        MoveAround(kLapMoves);
         double t1 = Now();
         long lands = world.land - land0, placedStatics = world.statics - statics0;
         for (long n = 0; n < lands; ++n) {
@@ -219,9 +339,11 @@ void BM_WorldWalk(benchmark::State& state) {
     state.counters["objects_per_lap"] = double(objects);
     std::printf("ratio: world_view_move_vs_preallocated %.2f\n", walkTime / referenceTime);
 
+    ConnectionList::mainSocket = nullptr;
     CObjectManager::shutdown();
     MapManager::shutdown();
     MapManager::setWorld(nullptr);
+    PacketManager::shutdown();
     CDHDCache::shutdown();
     TileData::Clear();
 }

@@ -16,6 +16,9 @@ public:
     virtual void GumpKey(uint16_t key) {}
     // Runs the first macro bound to this key and modifier state; false when none is.
     virtual bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) { return false; }
+    // The keys that walk (arrows and the page keys), before the speech line; true when the
+    // key was taken. `repeat` is set for an auto-repeated key.
+    virtual bool WalkKey(uint16_t vk, bool repeat) { return false; }
     virtual void SpeechKey(uint16_t vk) {}
     // A typed UTF-16 character for the character input routine.
     virtual void SpeechChar(char16_t ch) {}

@@ -25,6 +25,8 @@
 #include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
+#include "world/Walk.h"
+#include "platform/VirtualKeys.h"
 #include "platform/Services.h"
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
@@ -257,7 +259,27 @@ void ClientHooks::LayoutGameArea(int width, int height) {
     RecreateFrameBuffer();
 }
 
+void ClientHooks::PlayerMovement() { Walk::UpdatePlayerStep(); }
+
 void ClientHooks::ObjectMovement() { CObjectManager::UpdateMovement(); }
+
+bool ClientHooks::WalkKey(uint16_t vk, bool repeat) {
+    if (!InWorld() || GumpsModal()) return false;
+    int direction;
+    switch (vk) {
+        case platform::vk::Up: direction = 0; break;
+        case platform::vk::Prior: direction = 1; break;
+        case platform::vk::Right: direction = 2; break;
+        case platform::vk::Next: direction = 3; break;
+        case platform::vk::Down: direction = 4; break;
+        case platform::vk::End: direction = 5; break;
+        case platform::vk::Left: direction = 6; break;
+        case platform::vk::Home: direction = 7; break;
+        default: return false;
+    }
+    Walk::WalkByKey(direction, repeat ? 1u << 30 : 0u);
+    return true;
+}
 
 void ClientHooks::ExpireObjectLabels() { CObjectManager::ExpireObjectLabels(); }
 

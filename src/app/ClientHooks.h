@@ -29,7 +29,10 @@ public:
     // The frames drawn and presented so far.
     uint64_t FramesDrawn() const { return framesDrawn_; }
     void LayoutGameArea(int width, int height) override;
+    void PlayerMovement() override;
     void ObjectMovement() override;
+    // In the world, the arrow and page keys walk (screen directions of the game area).
+    bool WalkKey(uint16_t vk, bool repeat) override;
     void ExpireObjectLabels() override;
     // Writes "ZNShot<n>.png" into the report log's folder.
     void Screenshot() override;

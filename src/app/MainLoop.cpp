@@ -229,6 +229,7 @@ void MainLoop::KeyDown(const platform::WindowEvent& event) {
         if (alt) window_.DiscardPendingChars();
         return;
     }
+    if (hooks_.WalkKey(event.vk, event.repeat)) return;
     hooks_.SpeechKey(event.vk);
 }
 

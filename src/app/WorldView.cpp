@@ -4,6 +4,8 @@
 #include <new>
 
 #include "data/MapManager.h"
+#include "render/AnimDecode.h"
+#include "render/DefFiles.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
@@ -20,6 +22,26 @@ void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_
 void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
 
 void FollowPlayer(bool fullRedraw) {
+    MoveCameraToPlayer(fullRedraw);
+    UpdateCeiling();
+}
+
+void ClientWorldHooks::ViewFollowsPlayer(bool cellChanged) {
+    // A frame of a step moves the camera only; a new cell or height also brings the ceiling.
+    if (cellChanged)
+        FollowPlayer(false);
+    else
+        MoveCameraToPlayer(false);
+}
+
+void ClientWorldHooks::StepValues(uint16_t body, int* walk, int* run) { AnimInfo(body, walk, run); }
+
+int ClientWorldHooks::RemapBody(int body) {
+    const DefMap& bodies = GetDefMap(DefFile::Body);
+    return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
+}
+
+void MoveCameraToPlayer(bool fullRedraw) {
     CPlayerMobile* player = CObjectManager::player;
     if (!player) return;
     // The foot point of a mobile in world-screen pixels: column key c = x - y + E and
@@ -38,5 +60,4 @@ void FollowPlayer(bool fullRedraw) {
     } else if (dx || dy) {
         ScrollView(dx, dy);
     }
-    UpdateCeiling();
 }

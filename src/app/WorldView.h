@@ -1,10 +1,15 @@
 // The client's answers to the world model: where the view goes when the server places the
-// player. The walking code will take over the camera for the steps of a walk.
+// player or a step moves it, and what the renderer knows of bodies (step intervals, the
+// body remapping).
 #pragma once
 #include "world/WorldHooks.h"
 
 class ClientWorldHooks : public WorldHooks {
 public:
+    void ViewFollowsPlayer(bool cellChanged) override;
+    void StepValues(uint16_t body, int* walk, int* run) override;
+    int RemapBody(int body) override;
+
     void PlayerPlaced(bool entered) override;
     // The picked-up item goes under the cursor in the drag gump, and leaves with it.
     void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) override;
@@ -12,5 +17,8 @@ public:
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full
-// redraw on entering the world, a scroll of the shown frame otherwise.
+// redraw on entering the world, a scroll of the shown frame otherwise; then the ceiling
+// is computed again.
 void FollowPlayer(bool fullRedraw);
+// The camera part alone, for the frames of a step within one cell.
+void MoveCameraToPlayer(bool fullRedraw);

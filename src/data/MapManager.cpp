@@ -522,8 +522,10 @@ int MapManager::ReadStatics(int block, void (*sink)(void*, const StaticCell&), v
     if (!record) return 0;
     int count = length / kStaticEntry;  // a trailing partial entry is ignored
     // The sink makes each static, which reads its art through the cache; a cache block may
-    // be handed to another record by then, so the entries are read from a copy.
-    const std::vector<uint8_t> entries(record, record + size_t(count) * kStaticEntry);
+    // be handed to another record by then, so the entries are read from a copy. The copy's
+    // buffer is kept: a walk reads statics at every block edge.
+    static std::vector<uint8_t> entries;
+    entries.assign(record, record + size_t(count) * kStaticEntry);
     const uint8_t* p = entries.data();
     int bpc = blocksPerColumn();
     int baseX = (block / bpc) * 8, baseY = (block % bpc) * 8;

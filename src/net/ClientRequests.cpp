@@ -46,6 +46,24 @@ void putUnicodeWithZero(CPacketWriter& w, std::u16string_view text) {
 
 }  // namespace
 
+bool Walk(uint8_t direction, uint8_t sequence, uint32_t key) {
+    // Sent several times a second while the player walks: the writer is kept, so that a
+    // step allocates nothing once it has been used.
+    static CPacketWriter w;
+    w.Begin(0x02);
+    w.Put8(direction);
+    w.Put8(sequence);
+    w.Put32(key);
+    return send(w);
+}
+
+bool MoveResync() {
+    CPacketWriter w(0x22);
+    w.Put8(0);
+    w.Put8(0);
+    return send(w);
+}
+
 bool Attack(uint32_t mobile) { return serialOnly(0x05, mobile); }
 bool Use(uint32_t object) { return serialOnly(0x06, object); }
 

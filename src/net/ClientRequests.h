@@ -11,6 +11,11 @@
 namespace ClientRequests {
 
 // Fixed-length requests.
+// direction: map direction, bit 7 set when running; key: the walk key taken for the step.
+bool Walk(uint8_t direction, uint8_t sequence, uint32_t key);                // 0x02
+// Asks the server to place the player again after an acknowledgement the walk did not
+// expect.
+bool MoveResync();                                                           // 0x22
 bool Attack(uint32_t mobile);                                                // 0x05
 bool Use(uint32_t object);                                                   // 0x06
 bool PickUp(uint32_t item, uint16_t amount);                                 // 0x07

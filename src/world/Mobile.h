@@ -107,6 +107,8 @@ public:
     bool following = false;
     uint32_t followSerial = 0;
     uint8_t viewRange = 18;
+    // Walk keys from the server (0xBF 1 and 2); each walk request takes the first nonzero.
+    uint32_t walkKeys[5] = {};
     // Extended status of the player (0x11).
     uint8_t female = 0;
     int32_t gold = 0, armour = 0, weight = 0;

@@ -126,10 +126,9 @@ bool CObj::IsHidden() const {
 
 uint32_t CObj::GetTileFlags() const { return TileData::ItemFlags(TileId()); }
 
-int CObj::GetTopZ() const {
-    int h = GetHeight();
-    return z + ((GetTileFlags() & TileFlag::Bridge) ? h / 2 : h);
-}
+int CObj::GetTopZ() const { return TopZ(z, GetHeight(), GetTileFlags()); }
+
+static_assert(CObj::kBridgeFlag == TileFlag::Bridge);
 
 int CObj::GetHeight() const { return TileData::ItemHeight(TileId()); }
 

@@ -40,6 +40,10 @@ public:
     bool IsHidden() const override;
     uint32_t GetTileFlags() const override;
     int GetTopZ() const override;
+    // The top of an object of this height and these tile flags standing at z: a bridge
+    // counts half its height.
+    static int TopZ(int z, int height, uint32_t flags) { return z + ((flags & kBridgeFlag) ? height / 2 : height); }
+    static constexpr uint32_t kBridgeFlag = 0x00000400;
     void RemoveFromWorld() override;
     bool IsWithinRange(int range, int px, int py) const override;
     bool IsInView() const override;

@@ -18,41 +18,18 @@
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "world/DrawTable.h"
+#include "world/Walk.h"
 #include "world/WorldMap.h"
 
 namespace {
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-// Screen displacement of one step in each direction, in 22-pixel units (x, y).
-constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
-
 // The drawn position lags behind the cell by the frames still to go of the step.
 void SetStepOffset(CMobile* m) {
     int n = std::max(1, int(m->stepFrames)), f = m->stepFramesLeft, d = m->Direction();
-    m->drawnOffsetX = 22 * kStepPixels[d][0] * f / n;
-    m->drawnOffsetY = 22 * kStepPixels[d][1] * f / n;
-}
-
-// Frames a step of this mobile takes: the body's walking or running value, half of it while
-// mounted, more for a fall.
-int FramesPerTile(CMobile* m) {
-    int walk = 4, run = 2;
-    GetWorldHooks().StepValues(m->graphic, &walk, &run);
-    int n;
-    if (m->mounted)
-        n = (m->running ? run : walk) / 2;
-    else if (m->jumping && m->drop > 0)
-        n = walk + (m->drop / 11) * 2;
-    else
-        n = m->running ? run : walk;
-    static bool reported = false;
-    if (n <= 0) {
-        if (!reported) platform::GetDialogs().MessageBox("MovesPerTile()==0", "UpdateMovement:", platform::BoxIcon::None);
-        reported = true;
-        n = 1;
-    }
-    return n;
+    m->drawnOffsetX = 22 * Walk::kStepPixels[d][0] * f / n;
+    m->drawnOffsetY = 22 * Walk::kStepPixels[d][1] * f / n;
 }
 
 // One tick of a mobile that is not the player: the step under way counts down, then the
@@ -84,7 +61,7 @@ void StepOtherMobile(CMobile* m, uint32_t now) {
         m->y = mv.y;
         m->z = mv.z;
         m->standing = 0;
-        m->stepFrames = adjacent ? FramesPerTile(m) : 1;
+        m->stepFrames = adjacent ? Walk::StepFrames(m->graphic, m->mounted, m->running, m->jumping && m->drop > 0, m->drop) : 1;
         m->stepFramesLeft = adjacent ? m->stepFrames - 1 : 0;
         SetStepOffset(m);
         if (placed) m->AddToDrawList();
@@ -114,6 +91,7 @@ void CObjectManager::startup() {
     CApp::playerObject = player;
     CApp::playerSerial = player->serial;
     WorldMap::Install();
+    Walk::startup();
     drag = DragState{};
     attackTarget = combatTarget = lastCombatOpponent = 0;
     party.clear();
@@ -125,6 +103,7 @@ void CObjectManager::startup() {
 }
 
 void CObjectManager::shutdown() {
+    Walk::shutdown();
     ClearWorld();
     // Objects that never reached the world (unplaced) are still on the dynamic list.
     int guard = 0;
@@ -415,7 +394,11 @@ void CObjectManager::UpdateMovement() {
             continue;
         }
         // The player's steps belong to the movement code; its frames count on here too.
-        if (m != player) StepOtherMobile(m, now);
+        if (m != player) {
+            StepOtherMobile(m, now);
+            if (m->standing && m->queuedMoves == 0 && m->stepFramesLeft == 0 && !m->owner && !m->unplaced)
+                Walk::MaybeIdleAnimation(*m, now);
+        }
         m->UpdateAnimation();
     }
     for (CMobile* m : dead) {
@@ -531,6 +514,8 @@ void CObjectManager::EnterWorld(uint32_t serial, uint16_t body, int x, int y, in
     player->stepFramesLeft = 0;
     player->SetLocation(x, y, z);
     MapManager::SetView(x, y, z, 0);
+    Walk::SetDeathScreen(false);
+    Walk::ResetWalk();
     GetWorldHooks().PlayerPlaced(true);
 }
 
@@ -543,7 +528,7 @@ void CObjectManager::ChangeSeason(int newSeason) {
     WorldMap::landOnly = true;
     MapManager::Reset();
     WorldMap::landOnly = false;
-    GetWorldHooks().ResetWalk();
+    Walk::ResetWalk();
     if (player && !player->unplaced) {
         int x = player->x, y = player->y, z = player->z;
         player->RemoveFromWorld();

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+class CMobile;
+
 namespace Walk {
 
 void startup();
@@ -51,5 +53,49 @@ int GetZVal(const int corners[4], bool flat, int offset, int direction);
 
 // Stores walk keys from the server (0xBF 1 replaces all five, 0xBF 2 adds one).
 void SetWalkKeys(const uint32_t* keys, int count, bool replace);
+
+// ---- the parts other code shares -------------------------------------------------------
+
+// Map direction offsets.
+inline constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+// What one step in each map direction moves a foot point on the screen, in units of 22
+// pixels (x, y).
+inline constexpr int kStepPixels[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
+
+// Ticks a step of this body takes: the walking or running value of the animation
+// information, half of it while mounted, more for a fall of `drop` units. Never below 1
+// (a body whose value is 0 is reported once).
+int StepFrames(uint16_t body, bool mounted, bool running, bool falling, int drop);
+
+// The height at which a walker coming from height z in map direction d stands in the cell
+// (x, y), by the player's movement mode; false when the cell cannot be entered.
+bool StandingHeight(int x, int y, int z, int direction, int* height);
+
+// The death screen is up: no walking and no step animation until the player is placed
+// again.
+void SetDeathScreen(bool up);
+
+// Starts an idle animation of a standing mobile now and then (the player, or another
+// mobile with no move under way).
+void MaybeIdleAnimation(CMobile& mobile, uint32_t now);
+
+// One entry of the walk queue, for inspection.
+struct QueueEntry {
+    uint8_t direction;  // map direction 0-7
+    uint8_t facing;     // direction faced before it: equal for a step, else a turn
+    uint8_t sequence;
+    int32_t confirmed;  // acknowledged before its animation ended
+    uint8_t running;
+    uint8_t falling;    // a step down by more than 10
+    uint32_t time;      // tick count of the request
+    int8_t z;           // height after the entry
+};
+// The queued entries (count of them) and how many have started their animation.
+const QueueEntry* Queue(int* count, int* started);
+// The sequence number the next request carries.
+uint8_t NextSequence();
+// Frames done of the step under way and the frames it takes.
+void StepProgress(int* frame, int* framesPerTile);
 
 }  // namespace Walk

@@ -65,6 +65,18 @@ public:
     // The body's step intervals (ticks per tile walking and running) from the animation
     // information; without it every body walks in 4 and runs in 2.
     virtual void StepValues(uint16_t body, int* walk, int* run) {}
+    // The mouse test of walking: true when the cursor is far from the centre of the game
+    // window, so that a walk left to the mouse runs.
+    virtual bool CursorFar() { return false; }
+    // Closes every container window whose object the player can no longer reach.
+    virtual void CloseContainersOutOfReach() {}
+    // The player's drawn position changed (a frame of a step, a placement): the camera
+    // follows it; when its cell or height changed, the ceiling is computed again.
+    virtual void ViewFollowsPlayer(bool cellChanged) {}
+    // Plays a sound effect at a mobile.
+    virtual void PlaySound(int sound, const CMobile& source) {}
+    // The body a body number is drawn as (the body remapping), for its body class.
+    virtual int RemapBody(int body) { return body; }
 };
 
 WorldHooks& GetWorldHooks();

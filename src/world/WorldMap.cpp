@@ -7,6 +7,7 @@
 #include "data/TileData.h"
 #include "world/DrawTable.h"
 #include "world/ObjectManager.h"
+#include "world/Walk.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void WorldMap::ClearLandAndTransient() {
         for (int tx = 0; tx < DrawMapThingie::kCells; ++tx) DrawMapThingie::EmptyCell(tx, ty);
 }
 
-void WorldMap::ResetWalk() { GetWorldHooks().ResetWalk(); }
+void WorldMap::ResetWalk() { Walk::ResetWalk(); }
 
 bool WorldMap::PlayerUnplaced() { return !CObjectManager::player || CObjectManager::player->unplaced; }
 

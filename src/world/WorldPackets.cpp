@@ -19,6 +19,7 @@
 #include "platform/Services.h"
 #include "world/DrawTable.h"
 #include "world/ObjectManager.h"
+#include "world/Walk.h"
 #include "world/WorldMap.h"
 
 namespace {
@@ -136,7 +137,8 @@ void PlayerUpdate(CClientSock&, CPacketReader& r) {  // 0x20
     CPlayerMobile* p = OM::player;
     bool flagsChanged = p->serverFlags != flags;
     Hooks().CloseBankWindow(*p);
-    Hooks().ResetWalk();
+    Walk::SetDeathScreen(false);
+    Walk::ResetWalk();
     p->RemoveFromDrawList();
     p->graphic = p->drawGraphic = body;
     p->running = direction & 0x80;
@@ -150,6 +152,29 @@ void PlayerUpdate(CClientSock&, CPacketReader& r) {  // 0x20
     MapManager::SetView(x, y, z, 0);
     Hooks().PlayerPlaced(false);
     if (flagsChanged) Hooks().StatusChanged(serial);
+}
+
+// ---- the player's walk ------------------------------------------------------------------------
+
+void MoveReject(CClientSock&, CPacketReader& r) {  // 0x21
+    uint8_t sequence = r.Get8();
+    int x = r.Get16(), y = r.Get16();
+    uint8_t direction = r.Get8();
+    int z = int8_t(r.Get8());
+    if (r.Failed()) return;
+    Walk::HandleMoveReject(sequence, x, y, z, direction);
+}
+
+void MoveAck(CClientSock&, CPacketReader& r) {  // 0x22
+    uint8_t sequence = r.Get8(), notoriety = r.Get8();
+    if (r.Failed()) return;
+    Walk::HandleMoveAck(sequence, notoriety);
+}
+
+void ServerMove(CClientSock&, CPacketReader& r) {  // 0x97
+    uint8_t direction = r.Get8();
+    if (r.Failed()) return;
+    Walk::HandleServerMove(direction);
 }
 
 struct ContainerEntry {
@@ -424,6 +449,7 @@ void DeathScreen(CClientSock&, CPacketReader& r) {  // 0x2C
     int action = r.Get8();
     if (r.Failed()) return;
     if (action != 1 && OM::player) OM::player->warMode = 0;
+    if (action != 1) Walk::SetDeathScreen(true);
     Hooks().DeathScreen(action);
 }
 
@@ -608,12 +634,20 @@ void GeneralInfo(CClientSock& from, CPacketReader& r) {  // 0xBF
         case 1: {
             uint32_t keys[5];
             for (uint32_t& k : keys) k = r.Get32();
-            if (!r.Failed()) Hooks().WalkKeys(from, keys, 5, true);
+            if (r.Failed()) break;
+            if (IsMainConnection(from))
+                Walk::SetWalkKeys(keys, 5, true);
+            else
+                Hooks().WalkKeys(from, keys, 5, true);
             break;
         }
         case 2: {
             uint32_t key = r.Get32();
-            if (!r.Failed()) Hooks().WalkKeys(from, &key, 1, false);
+            if (r.Failed()) break;
+            if (IsMainConnection(from))
+                Walk::SetWalkKeys(&key, 1, false);
+            else
+                Hooks().WalkKeys(from, &key, 1, false);
             break;
         }
         case 8: {
@@ -678,6 +712,7 @@ void Adapt(void*, CClientSock& from, CPacketReader& r) {
 const Handler kHandlers[] = {
     {0x11, Adapt<MobileStatus>},     {0x15, Adapt<Follow>},           {0x1A, Adapt<ObjectInfo>},
     {0x1B, Adapt<PlayerEnters>},       {0x1D, Adapt<Delete>},           {0x20, Adapt<PlayerUpdate>},
+    {0x21, Adapt<MoveReject>},       {0x22, Adapt<MoveAck>},          {0x97, Adapt<ServerMove>},
     {0x23, Adapt<DragEffect>},       {0x25, Adapt<AddToContainer>},   {0x27, Adapt<DragRefused>},
     {0x28, Adapt<DragDone>},         {0x29, Adapt<DragDone>},         {0x2C, Adapt<DeathScreen>},
     {0x2D, Adapt<MobileAttributes>}, {0x2E, Adapt<EquipItem>},        {0x2F, Adapt<CombatOpponent>},
@@ -695,9 +730,10 @@ const Handler kHandlers[] = {
 
 namespace WorldPackets {
 
-const uint8_t kIds[] = {0x11, 0x15, 0x1A, 0x1B, 0x1D, 0x20, 0x23, 0x25, 0x27, 0x28, 0x29, 0x2C, 0x2D,
-                        0x2E, 0x2F, 0x30, 0x31, 0x39, 0x3C, 0x4E, 0x4F, 0x6E, 0x72, 0x74, 0x76, 0x77,
-                        0x78, 0x89, 0x98, 0xA1, 0xA2, 0xA3, 0xAA, 0xAF, 0xBC, 0xBF, 0xC4, 0xC6};
+const uint8_t kIds[] = {0x11, 0x15, 0x1A, 0x1B, 0x1D, 0x20, 0x21, 0x22, 0x23, 0x25, 0x27, 0x28, 0x29,
+                        0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x39, 0x3C, 0x4E, 0x4F, 0x6E, 0x72, 0x74,
+                        0x76, 0x77, 0x78, 0x89, 0x97, 0x98, 0xA1, 0xA2, 0xA3, 0xAA, 0xAF, 0xBC, 0xBF,
+                        0xC4, 0xC6};
 const int kIdCount = int(std::size(kIds));
 
 void Register() {
