@@ -14,7 +14,10 @@
 #include "net/ClientRequests.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "render/ArtDecode.h"
+#include "render/DirtyRects.h"
 #include "render/DrawList.h"
+#include "render/Spans.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "ui/GumpInput.h"
@@ -152,10 +155,12 @@ CMapGump::CMapGump() : CGump(0, 0, nullptr, nullptr, 0, GameWindowWidth(), GameW
     else CGumpManager::first = this;
     CGumpManager::last = this;
     pMapGump = this;
+    if (Config::AllowWindowResize) BuildEdges();
 }
 
 CMapGump::~CMapGump() {
     ZNReport::message("CMapGump::~CMapGump()\n");
+    DestroyEdges();
     SetHoveredMobile(0);
     SetHoveredObject(0);
     if (pMapGump == this) pMapGump = nullptr;
@@ -171,8 +176,27 @@ void CMapGump::Destroy() { delete pMapGump; }
 void CMapGump::BeginFrame() { ++g_frame; }
 
 void CMapGump::FitToGameWindow() {
+    if (width == GameWindowWidth() && height == GameWindowHeight()) return;
     width = minimizedWidth = GameWindowWidth();
     height = minimizedHeight = GameWindowHeight();
+    if (Config::AllowWindowResize) BuildEdges();
+}
+
+void CMapGump::BuildEdges() {
+    DestroyEdges();
+    for (int i = 0; i < 4; ++i) {
+        edges[i] = GameAreaEdgeGump::Make(i);
+        if (!edges[i]) break;
+        CGumpManager::RegisterGumpRef(&edges[i]);
+    }
+}
+
+void CMapGump::DestroyEdges() {
+    for (CGump*& e : edges) {
+        CGumpManager::UnregisterGumpRef(&e);
+        delete e;
+        e = nullptr;
+    }
 }
 
 bool CMapGump::HitTest(int px, int py) {
@@ -514,6 +538,61 @@ bool CMapGump::DropAt(int x, int y) {
     if (!RestingHeight(tx, ty, target->GetTopZ(), &z)) return false;
     if (!InLineOfSight(player->x, player->y, player->z, tx, ty, z)) return false;
     return ClientRequests::Drop(item, uint16_t(tx), uint16_t(ty), int8_t(std::clamp(z, -128, 127)), 0xFFFFFFFFu);
+}
+
+// --- GameAreaEdgeGump ----------------------------------------------------------------------
+
+GameAreaEdgeGump* GameAreaEdgeGump::Make(int which) {
+    const bool horizontal = which < 2;
+    const int art = horizontal ? kHorizontalArt : kVerticalArt;
+    int aw = 0, ah = 0;
+    GumpArtSize(art, &aw, &ah);
+    if (aw <= 0 || ah <= 0 || aw > 1024 || ah > 1024) {
+        ZNReport::warning("GameAreaEdgeGump: gump art %d is missing; the game window has no edges.\n", art);
+        return nullptr;
+    }
+    int hw = 0, hh = 0, vw = 0, vh = 0;
+    GumpArtSize(kHorizontalArt, &hw, &hh);
+    GumpArtSize(kVerticalArt, &vw, &vh);
+    const int gw = GameWindowWidth(), gh = GameWindowHeight();
+    switch (which) {
+        case 0: return new (std::nothrow) GameAreaEdgeGump(0, 0, -ah, gw, ah);
+        case 1: return new (std::nothrow) GameAreaEdgeGump(1, 0, gh, gw, ah);
+        case 2: return new (std::nothrow) GameAreaEdgeGump(2, -aw, -hh, aw, gh + 2 * hh);
+        default: return new (std::nothrow) GameAreaEdgeGump(3, gw, -hh, aw, gh + 2 * hh);
+    }
+}
+
+GameAreaEdgeGump::GameAreaEdgeGump(int which_, int x_, int y_, int w, int h)
+    : CGump(x_, y_, nullptr, nullptr, 1, w, h), which(which_) {
+    ZNReport::message("GameAreaEdgeGump::GameAreaEdgeGump(int which): begin.\n");
+    name = "game area edge gump";
+    const int art = which < 2 ? kHorizontalArt : kVerticalArt;
+    int aw = 0, ah = 0;
+    GumpArtSize(art, &aw, &ah);
+    if (aw > 0 && ah > 0 && AllocFrame(0, w, h)) {
+        uint16_t* px = FramePixels(0);
+        const int rowPitch = frames[0].rowPitch;
+        for (int yy = 0; yy < h; ++yy)
+            for (int xx = 0; xx < w; ++xx) px[size_t(yy) * rowPitch + xx] = FromFrame(GumpPixelAt(art, xx % aw, yy % ah));
+    }
+    AddGump(nullptr);
+}
+
+void GameAreaEdgeGump::OnLButtonDown(int, int) { MouseManager::GetPosition(&grabX_, &grabY_); }
+
+void GameAreaEdgeGump::HandleCapturedMouseMove(int, int) {
+    int hx = 0, hy = 0;
+    MouseManager::GetPosition(&hx, &hy);
+    const int dx = hx - grabX_, dy = hy - grabY_;
+    if (!dx && !dy) return;
+    grabX_ = hx;
+    grabY_ = hy;
+    const int nx = std::clamp(GameAreaX() + dx, 0, std::max(0, ScreenWidth() - GameWindowWidth()));
+    const int ny = std::clamp(GameAreaY() + dy, 0, std::max(0, ScreenHeight() - GameWindowHeight()));
+    if (nx == GameAreaX() && ny == GameAreaY()) return;
+    SetGameAreaOffset(nx, ny);
+    RedrawAll();
 }
 
 // --- CYesNoGump -----------------------------------------------------------------------------

@@ -84,11 +84,37 @@ public:
     uint32_t hoveredMobile = 0;
     uint32_t hoveredObject = 0;
 
+    // The four edge strips (with "AllowWindowResize"); weak, cleared when one dies.
+    CGump* edges[4] = {};
+
 private:
     void SetHoveredMobile(uint32_t serial);
     void SetHoveredObject(uint32_t serial);
     void FitToGameWindow();
+    void BuildEdges();
+    void DestroyEdges();
     uint64_t stateFrame_ = ~uint64_t(0);
+};
+
+// One of the strips framing the game window (0 top, 1 bottom, 2 left, 3 right), from gump
+// art 2700 tiled along the horizontal strips and 2701 along the vertical ones. Dragging one
+// moves the game window inside the screen.
+class GameAreaEdgeGump : public CGump {
+public:
+    static constexpr int kHorizontalArt = 2700, kVerticalArt = 2701;
+    // Null (with a report line) when the art is missing.
+    static GameAreaEdgeGump* Make(int which);
+    GameAreaEdgeGump(int which, int x, int y, int width, int height);
+    bool IsGameAreaRelative() const override { return true; }
+    bool IsGameAreaEdgeGump() const override { return true; }
+    bool IsClosable() const override { return false; }
+    bool IsPinned() const override { return true; }
+    void OnLButtonDown(int x, int y) override;
+    void HandleCapturedMouseMove(int x, int y) override;
+    int which;
+
+private:
+    int grabX_ = 0, grabY_ = 0;
 };
 
 // A yes/no question in a small modal box; the answer runs once, and closing the box is "no".

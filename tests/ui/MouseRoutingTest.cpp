@@ -3,6 +3,9 @@
 // an object after the delay, and the help window closes on a right release inside it or
 // when the mouse leaves it unless sticky.
 #include "MouseFixtures.h"
+#include "data/CDHDCache.h"
+#include "data/DataFiles.h"
+#include "render/RenderFixtures.h"
 
 using namespace mousetest;
 
@@ -120,6 +123,53 @@ TEST_F(MouseRoutingTest, TheHelpWindowClosesOnARightReleaseInsideAndWhenTheMouse
     Frame();
     EXPECT_NE(CGumpManager::helpTextGump, nullptr);
     Config::PopupHelpSticky = false;
+}
+
+TEST_F(MouseRoutingTest, TheEdgeStripsFrameTheGameWindowAndDragItInsideTheScreen) {
+    // Gump art 2700 (64 x 8) and 2701 (8 x 64), solid.
+    std::vector<std::vector<uint8_t>> files(DataFile::Count);
+    for (int n = 0; n <= 2701; ++n) {
+        auto& index = files[DataFile::GumpIdx];
+        if (n < 2700) {
+            fixture::Put32(index, 0xFFFFFFFFu), fixture::Put32(index, 0), fixture::Put32(index, 0);
+            continue;
+        }
+        fixture::Image img(n == 2700 ? 64 : 8, n == 2700 ? 8 : 64);
+        for (auto& p : img.px) p = 0x1111;
+        int32_t extra = 0;
+        const std::vector<uint8_t> rec = fixture::EncodeGump(img, &extra);
+        auto& content = files[DataFile::GumpArt];
+        fixture::Put32(index, uint32_t(content.size())), fixture::Put32(index, uint32_t(rec.size()));
+        fixture::Put32(index, uint32_t(extra));
+        content.insert(content.end(), rec.begin(), rec.end());
+    }
+    CDHDCache::shutdown();
+    CDHDCache::setOptions(CDHDCache::Options());
+    CDHDCache::InitInMemory(files, {});
+
+    CMapGump::Destroy();
+    SetScreenSize(800, 600);
+    RecreateFrameBuffer();
+    SetGameAreaOffset(50, 40);
+    Config::AllowWindowResize = true;
+    map = CMapGump::Create();
+    const Rect expected[4] = {{50, 32, 690, 40}, {50, 520, 690, 528}, {42, 32, 50, 528}, {690, 32, 698, 528}};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(map->edges[i], nullptr) << i;
+        EXPECT_TRUE(map->edges[i]->ScreenRect() == expected[i]) << i;
+    }
+    // Dragging the top strip moves the game window with the mouse, kept inside the screen.
+    Press(300, 35);
+    Move(330, 45);
+    EXPECT_EQ(GameAreaX(), 80);
+    EXPECT_EQ(GameAreaY(), 50);
+    Move(900, 900);
+    EXPECT_EQ(GameAreaX(), 160);
+    EXPECT_EQ(GameAreaY(), 120);
+    Release(900, 900);
+    CMapGump::Destroy();
+    for (CGump* g = CGumpManager::first; g; g = g->next) EXPECT_FALSE(g->IsGameAreaEdgeGump());
+    CDHDCache::shutdown();
 }
 
 }  // namespace
