@@ -1,5 +1,5 @@
 // The real zn binary against the test shard, driven by the mouse: a click on the guard asks
-// for his name once (after the double-click time) and a double click uses him once; the gold
+// for his name once and a double click uses him once without asking; the gold
 // pile dragged onto the player is picked up and dropped into the backpack; a target request
 // is answered with the clicked mobile, and Escape cancels the next one.
 //
@@ -74,12 +74,14 @@ protected:
     std::string folder, script;
 };
 
-TEST_F(ClientMouseTest, AClickOnTheGuardLooksOnceAndADoubleClickUsesHimOnce) {
-    std::string log = Run(kWorld, std::string("move ") + kGuardPoint + "\nwait 200\nclick\nwait 1500\n");
+TEST_F(ClientMouseTest, AClickOnTheGuardLooksOnce) {
+    const std::string log = Run(kWorld, std::string("move ") + kGuardPoint + "\nwait 200\nclick\nwait 1500\n");
     EXPECT_EQ(Count(log, "decoded 0x09 serial=0x00100003"), 1) << log;
     EXPECT_EQ(Count(log, "decoded 0x06 "), 0) << log;
+}
 
-    log = Run(kWorld, std::string("move ") + kGuardPoint + "\nwait 200\ndclick\nwait 1500\n");
+TEST_F(ClientMouseTest, ADoubleClickOnTheGuardUsesHimOnceAndNeverLooks) {
+    const std::string log = Run(kWorld, std::string("move ") + kGuardPoint + "\nwait 200\ndclick\nwait 1500\n");
     EXPECT_EQ(Count(log, "decoded 0x06 serial=0x00100003"), 1) << log;
     EXPECT_EQ(Count(log, "decoded 0x09 "), 0) << log;
 }
