@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchData.h"
 #include "core/Config.h"
 #include "data/MapManager.h"
 #include "platform/Dialogs.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-double ThreadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 constexpr int kPlayerX = 1000, kPlayerY = 1000;
 

@@ -110,22 +110,18 @@ void CDragGump::UpdateMouseState() {
     if (CMapGump* map = CMapGump::pMapGump) map->UpdateMouseState();
 }
 
-void CDragGump::OnRButtonDown(int x, int y) {
-    if (CMapGump* map = CMapGump::pMapGump) {
-        int sx = x, sy = y;
-        GumpToScreenCoords(&sx, &sy);
-        map->ScreenToGumpCoords(&sx, &sy);
-        map->OnRButtonDown(sx, sy);
-    }
-}
+// The right button walks while an item is carried: its events go on to the game area.
+void CDragGump::OnRButtonDown(int x, int y) { ForwardRight(x, y, true); }
+void CDragGump::OnRButtonUp(int x, int y) { ForwardRight(x, y, false); }
 
-void CDragGump::OnRButtonUp(int x, int y) {
-    if (CMapGump* map = CMapGump::pMapGump) {
-        int sx = x, sy = y;
-        GumpToScreenCoords(&sx, &sy);
-        map->ScreenToGumpCoords(&sx, &sy);
-        map->OnRButtonUp(sx, sy);
-    }
+void CDragGump::ForwardRight(int x, int y, bool down) {
+    CMapGump* map = CMapGump::pMapGump;
+    if (!map) return;
+    int sx = x, sy = y;
+    GumpToScreenCoords(&sx, &sy);
+    map->ScreenToGumpCoords(&sx, &sy);
+    if (down) map->OnRButtonDown(sx, sy);
+    else map->OnRButtonUp(sx, sy);
 }
 
 void CDragGump::OnLButtonUp(int x, int y) {

@@ -161,4 +161,7 @@ public:
     uint32_t serial;
     uint16_t graphic, hue, amount;
     int imageWidth = 0, imageHeight = 0;  // of one copy of the item's art
+
+private:
+    void ForwardRight(int x, int y, bool down);
 };

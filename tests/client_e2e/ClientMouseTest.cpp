@@ -9,11 +9,13 @@
 // pixels above the bottom of its 24-pixel image, whose bottom lies 24 pixels below the foot.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "support/Png.h"
 #include "support/ShardProcess.h"
 #include "support/ZnProcess.h"
 
@@ -61,6 +63,8 @@ protected:
         ZnProcess zn(folder, "zn",
                      {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", folder + "/world.snapshot"}});
         EXPECT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 40000)) << zn.Output() << shard.Log();
+        // The data set has every cursor image: the client draws its own cursor.
+        EXPECT_EQ(zn.Output().find("the system cursor is shown"), std::string::npos) << zn.Output();
         zn.Signal(SIGTERM);
         EXPECT_EQ(zn.Wait(), 0) << zn.Output();
         return shard.Log();
@@ -111,6 +115,31 @@ TEST_F(ClientMouseTest, ATargetIsAnsweredWithTheClickedGuardAndEscapeCancelsTheN
         << log;
     // The target took the click: no look.
     EXPECT_EQ(Count(log, "decoded 0x09 "), 0) << log;
+}
+
+// The pixel of a screenshot, and whether it is the colour of 5-bit channels (r, g, b).
+bool ShowsColour(const std::vector<uint32_t>& argb, int width, int x, int y, int r, int g, int b) {
+    const uint32_t p = argb[size_t(y) * size_t(width) + size_t(x)];
+    auto near = [](int got, int five) { return std::abs(got - (five << 3 | five >> 2)) <= 8; };
+    return near(int(p >> 16 & 0xFF), r) && near(int(p >> 8 & 0xFF), g) && near(int(p & 0xFF), b);
+}
+
+TEST_F(ClientMouseTest, TheCursorIsDrawnIntoThePictureAsTheArrowTowardsItFromThePlayer) {
+    // At (200, 150) the cursor is near the player up and to the left: the walking arrow of
+    // direction 7 (hot spot at its tip, (6, 6) of the image), drawn in the peace colour
+    // (30, 28, 20) along the diagonal; at (400, 400) it is far below and right: the running
+    // arrow of direction 4, tip (16, 30), its shaft straight up from the tip.
+    Run(kWorld, "move 200 150\nwait 300\nshot\nwait 500\nmove 400 400\nwait 300\nshot\nwait 500\n");
+    std::vector<uint32_t> first, second;
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", first, w1, h1));
+    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot1.png", second, w2, h2));
+    ASSERT_EQ(w1, 640);
+    ASSERT_EQ(w2, 640);
+    EXPECT_TRUE(ShowsColour(first, w1, 205, 155, 30, 28, 20));
+    EXPECT_FALSE(ShowsColour(second, w2, 205, 155, 30, 28, 20));
+    EXPECT_TRUE(ShowsColour(second, w2, 400, 393, 30, 28, 20));
+    EXPECT_FALSE(ShowsColour(first, w1, 400, 393, 30, 28, 20));
 }
 
 }  // namespace
