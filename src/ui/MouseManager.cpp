@@ -54,6 +54,9 @@ struct State {
     MouseHooks hooks;
     // Position of the hot spot, packed x (high) and y (low); written by both threads.
     std::atomic<uint64_t> position{0};
+    // The pointer position the timer read last: the timer moves the cursor only when the
+    // pointer itself moved, so that the position of a later event stands until then.
+    std::atomic<uint64_t> timerPosition{~uint64_t(0)};
     std::atomic<int> requested{MouseManager::kPointer};
     std::atomic<bool> changed{true};
     std::atomic<int> waitCount{0};
@@ -293,6 +296,7 @@ void MouseManager::startup() {
     ZNReport::message("MouseManager::startup: begin.\n");
     State& s = S();
     s.position = Pack(0, 0);
+    s.timerPosition = ~uint64_t(0);
     s.requested = kPointer;
     s.waitCount = 0;
     s.changed = true;
@@ -411,9 +415,8 @@ void MouseManager::OnMouseMove(int x, int y) {
 bool MouseManager::TimerMove(int x, int y) {
     State& s = S();
     const uint64_t p = Pack(x, y);
-    const bool moved = s.position.exchange(p) != p;
+    if (s.timerPosition.exchange(p) != p && s.position.exchange(p) != p) s.changed = true;
     ComputeShape();
-    if (moved) s.changed = true;
     return s.changed.load();
 }
 
@@ -615,9 +618,9 @@ void MouseManager::DrawCursorIntoFrame() {
     State& s = S();
     s.changed = false;
     uint16_t* frame = FramePixels();
-    if (!frame || !s.loaded) return;
     int hx = 0, hy = 0;
     Unpack(s.position.load(), &hx, &hy);
+    if (!frame || !s.loaded) return;
     std::lock_guard<std::mutex> lock(s.shapeLock);
     if (s.current < 0 || !s.shapes[s.current].valid) return;
     const ShapeEntry& e = s.shapes[s.current];

@@ -153,6 +153,24 @@ TEST_F(CursorTest, AMissingImageLeavesTheSystemCursorWithOneReportLine) {
     for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(FramePixels()[i], kBackground);
 }
 
+TEST_F(CursorTest, TheTimerMovesTheCursorOnlyWhenThePointerItselfMoved) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(MouseManager::TimerMove(10, 10));
+    MouseManager::GetPosition(&x, &y);
+    EXPECT_EQ(x * 1000 + y, 10 * 1000 + 10);
+    MouseManager::TakeCursorChanged();
+    // An event puts the cursor elsewhere; the pointer that stands still does not take it back.
+    MouseManager::OnMouseMove(200, 150);
+    MouseManager::UpdateCursorShape();
+    EXPECT_TRUE(MouseManager::TakeCursorChanged());
+    EXPECT_FALSE(MouseManager::TimerMove(10, 10));
+    MouseManager::GetPosition(&x, &y);
+    EXPECT_EQ(x * 1000 + y, 200 * 1000 + 150);
+    EXPECT_TRUE(MouseManager::TimerMove(12, 10));
+    MouseManager::GetPosition(&x, &y);
+    EXPECT_EQ(x * 1000 + y, 12 * 1000 + 10);
+}
+
 TEST_F(CursorTest, WaitingForcesTheWaitShapeUntilEveryWaitHasEnded) {
     MouseManager::BeginWait();
     MouseManager::BeginWait();
