@@ -352,9 +352,7 @@ void CMapGump::HandleMouseMove(int x, int y) {
     uint32_t mobile = 0;
     if ((war || Targeting::Active()) && obj && obj->IsMobile() && obj != player) mobile = obj->serial;
     SetHoveredMobile(mobile);
-    SetHoveredObject(obj && obj->IsTransient() && (obj->IsMovable() || obj->IsMobile() || Targeting::Active())
-                         ? obj->serial
-                         : 0);
+    SetHoveredObject(obj && obj->IsTransient() && obj->IsMovable() ? obj->serial : 0);
 }
 
 void CMapGump::HandleMouseMoveAway() {
