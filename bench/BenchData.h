@@ -2,6 +2,7 @@
 // with its statics that the data cache serves from memory.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,13 @@
 namespace bench {
 
 using Bytes = std::vector<uint8_t>;
+
+// Thread CPU time: a ratio stays meaningful on a loaded machine.
+inline double ThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 inline void Put32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchData.h"
 #include "core/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/MemoryFramePresenter.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-// Thread CPU time: the ratio stays meaningful on a loaded machine.
-double ThreadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 constexpr int kW = 800, kH = 600;
 constexpr int kGumps = 30, kGumpW = 300, kGumpH = 200;

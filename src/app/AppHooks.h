@@ -35,6 +35,12 @@ public:
     // nothing costs an idle client more than everything else it does.
     virtual bool HasCursorTimerWork() { return false; }
     virtual void CursorTimer(int x, int y) {}
+    // Once per pass of the main loop, after the ticks: shows the cursor again when it moved
+    // or changed shape since the last picture.
+    virtual void PresentCursor() {}
+    // True when the client draws the cursor itself (the system cursor is hidden over the
+    // window); false shows the system cursor.
+    virtual bool DrawsCursor() { return true; }
     // Window commands that belong to other subsystems.
     virtual void OpenGump(int type) {}
     virtual void SendTextCommand(int type, const char* argument) {}

@@ -35,23 +35,29 @@
 #include "ui/GumpInput.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
+#include "ui/MapGump.h"
+#include "ui/MouseManager.h"
+#include "ui/Targeting.h"
 
 namespace {
 
-// What the gump framework's hooks (plain functions) read.
-std::atomic<int> mouseX{0}, mouseY{0};
+// What the gump framework's and the mouse manager's hooks (plain functions) read.
 ClientHooks* current = nullptr;
+platform::Window* currentWindow = nullptr;
 
-void NoteMouse(int x, int y) {
-    mouseX = x;
-    mouseY = y;
-}
+// Pictures made for the cursor alone come at most this often.
+constexpr uint32_t kCursorFrameMs = 15;
 
 GumpHooks MakeGumpHooks() {
     GumpHooks h;
-    h.mousePosition = [](int* x, int* y) {
-        *x = mouseX;
-        *y = mouseY;
+    h.mousePosition = [](int* x, int* y) { MouseManager::GetPosition(x, y); };
+    h.cursorWidth = [] {
+        int w = 0, hgt = 0;
+        MouseManager::GetCursorSize(&w, &hgt);
+        return w;
+    };
+    h.setGumpCursor = [](bool gump) {
+        MouseManager::SetCursorShape(gump ? MouseManager::kPointer : MouseManager::kArrow);
     };
     h.measureTooltip = [](const std::u16string& text, int* width, int* height) {
         UnicodeSize size = UnicodeCalcInfo(text.data(), text.size(), 400);
@@ -63,26 +69,81 @@ GumpHooks MakeGumpHooks() {
     return h;
 }
 
+MouseHooks MakeMouseHooks() {
+    MouseHooks h;
+    h.doubleClickTime = [] { return currentWindow ? currentWindow->GetDoubleClickTime() : 500u; };
+    h.modifiers = [] { return currentWindow ? uint8_t(currentWindow->GetModifiers()) : uint8_t(0); };
+    h.wake = [] {
+        if (currentWindow) currentWindow->Wake();
+    };
+    h.inGame = [] { return current && current->InWorld(); };
+    return h;
+}
+
 bool IsText(char16_t ch) { return ch >= 32 && !(ch >= 0xD800 && ch <= 0xDFFF); }
 
 }  // namespace
 
 ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     current = this;
+    currentWindow = &window;
     CGumpManager::SetHooks(MakeGumpHooks());
+    MouseManager::SetHooks(MakeMouseHooks());
+    MouseManager::LoadCursors();
     DisplayHooks display;
-    // The gumps go over the world pass; once the frame is shown, the pixels they covered come
-    // back, so the next world pass starts from the world alone.
+    // The gumps go over the world pass, the cursor over them; once the frame is shown, the
+    // pixels they covered come back (the cursor's first), so the next world pass starts from
+    // the world alone.
     display.drawGumps = [](const Rect& screen) { CGumpManager::DrawAllGumps(screen, false); };
-    display.postCopy = [] { CGumpManager::RestoreSavedUnder(); };
+    display.preCopy = [] { MouseManager::DrawCursorIntoFrame(); };
+    display.postCopy = [] {
+        MouseManager::RestoreUnderCursor();
+        CGumpManager::RestoreSavedUnder();
+    };
     SetDisplayHooks(display);
 }
 
 ClientHooks::~ClientHooks() {
     ReleaseNetwork();
+    CMapGump::Destroy();
     SetDisplayHooks({});
     CGumpManager::SetHooks({});
+    MouseManager::SetHooks({});
     if (current == this) current = nullptr;
+    if (currentWindow == &window_) currentWindow = nullptr;
+}
+
+void ClientHooks::UpdateMouse() {
+    if (InWorld()) {
+        CMapGump::Create();
+    } else if (CMapGump::pMapGump) {
+        Targeting::End();
+        CDragGump::Close();
+        CMapGump::Destroy();
+    }
+    MouseManager::Update();
+}
+
+void ClientHooks::CursorTimer(int x, int y) {
+    // On the timer thread: the position and shape only; the main loop makes the picture.
+    if (MouseManager::TimerMove(x, y)) window_.Wake();
+}
+
+void ClientHooks::PresentCursor() {
+    if (!MouseManager::HasCursorImages()) return;
+    const uint32_t now = platform::GetClock().TickCount();
+    if (now - cursorShown_ < kCursorFrameMs) return;
+    MouseManager::UpdateCursorShape();
+    if (!MouseManager::TakeCursorChanged()) return;
+    cursorShown_ = now;
+    presentPending_ = true;
+    DrawFrame();
+}
+
+bool ClientHooks::DrawsCursor() { return MouseManager::HasCursorImages(); }
+
+void ClientHooks::SpeechKey(uint16_t vk) {
+    if (vk == GumpInput::kEscape && Targeting::Active()) Targeting::Cancel();
 }
 
 void ClientHooks::DrawFrame() {
@@ -172,20 +233,23 @@ void ClientHooks::SpeechChar(char16_t ch) {
 }
 
 void ClientHooks::MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) {
-    NoteMouse(x, y);
-    if (button == MouseButtonKind::Middle) return;
-    int number = button == MouseButtonKind::Left ? GumpInput::kLeft : GumpInput::kRight;
-    if (down) GumpInput::MouseDown(number, x, y, clicks);
-    else GumpInput::MouseUp(number, x, y);
+    if (button == MouseButtonKind::Middle) {
+        MouseManager::SetPosition(x, y);
+        return;
+    }
+    if (button == MouseButtonKind::Left) {
+        if (down) MouseManager::OnLButtonDown(x, y, clicks);
+        else MouseManager::OnLButtonUp(x, y);
+    } else {
+        if (down) MouseManager::OnRButtonDown(x, y);
+        else MouseManager::OnRButtonUp(x, y);
+    }
 }
 
-void ClientHooks::MouseMove(int x, int y) {
-    NoteMouse(x, y);
-    GumpInput::MouseMove(x, y);
-}
+void ClientHooks::MouseMove(int x, int y) { MouseManager::OnMouseMove(x, y); }
 
 void ClientHooks::MouseWheel(int notches, int x, int y) {
-    NoteMouse(x, y);
+    MouseManager::SetPosition(x, y);
     // The gumps count steps down a list: the wheel turned towards the user.
     GumpInput::Wheel(-notches, x, y);
 }

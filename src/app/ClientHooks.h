@@ -71,6 +71,15 @@ public:
     void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) override;
     void MouseMove(int x, int y) override;
     void MouseWheel(int notches, int x, int y) override;
+    // The mouse: the per-frame update (the game area made while in the world), the cursor
+    // timer's moves and the cursor's own pictures between frames.
+    void UpdateMouse() override;
+    bool HasCursorTimerWork() override { return true; }
+    void CursorTimer(int x, int y) override;
+    void PresentCursor() override;
+    bool DrawsCursor() override;
+    // Escape outside any window cancels the targeting cursor.
+    void SpeechKey(uint16_t vk) override;
 
 private:
     // Compares the open gumps with the ones last drawn and marks the screen they cover (then
@@ -79,6 +88,7 @@ private:
 
     platform::Window& window_;
     bool presentPending_ = true;
+    uint32_t cursorShown_ = 0;  // tick of the last picture made for the cursor alone
     uint64_t framesDrawn_ = 0;  // the next world step draws and presents even with nothing dirty
     std::string gumpState_;
     std::vector<Rect> gumpRects_;

@@ -113,6 +113,7 @@ bool MainLoop::Pass() {
     uint32_t now = clock.TickCount();
     PaceStep step = Pace(base_, now, CApp::framePeriod, Config::FrameSkipping);
     for (int i = 0; i < step.ticks; ++i) ticker_.Tick(i == 0 && step.firstSkipsDrawing);
+    hooks_.PresentCursor();
     // After the packets and the movement of this pass, so the snapshot shows what they did.
     if (worldDumpRequested.exchange(false)) hooks_.DumpWorld(ticker_.Count());
 
@@ -129,7 +130,7 @@ bool MainLoop::Pass() {
 }
 
 void MainLoop::UpdateCursorVisibility() {
-    bool hide = window_.IsFullScreen() || (window_.HasFocus() && window_.IsMouseInside());
+    bool hide = hooks_.DrawsCursor() && (window_.IsFullScreen() || (window_.HasFocus() && window_.IsMouseInside()));
     if (hide == cursorHidden_) return;
     cursorHidden_ = hide;
     window_.ShowCursor(!hide);

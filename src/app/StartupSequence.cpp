@@ -19,6 +19,8 @@
 #include "render/HueManager.h"
 #include "render/TextManager.h"
 #include "ui/GumpInput.h"
+#include "ui/MouseManager.h"
+#include "ui/Targeting.h"
 #include "ui/GumpManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -79,9 +81,16 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CGumpManager", [] { CGumpManager::shutdown(); });
     GumpInput::startup();
     stops.Push("GumpInput", [] { GumpInput::shutdown(); });
+    MouseManager::startup();
+    Targeting::startup();
+    stops.Push("MouseManager", [] {
+        Targeting::shutdown();
+        MouseManager::shutdown();
+    });
     PacketManager::startup();
     stops.Push("PacketManager", [] { PacketManager::shutdown(); });
     CObjectManager::RegisterPackets();
+    MouseManager::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

@@ -12,6 +12,8 @@
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
 #include "platform/FileSystem.h"
+#include "ui/MapGump.h"
+#include "ui/Targeting.h"
 #include "ui/Gump.h"
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
@@ -183,6 +185,9 @@ std::string Format(int* objects, uint64_t ticks) {
     }
     Append(out, "light=%d\nseason=%d\nticks=%llu\nobjects=%zu\n", CObjectManager::globalLight,
            CObjectManager::season, static_cast<unsigned long long>(ticks), list.size());
+    Append(out, "targeting=%d cursor=0x%08X target_type=%d target_flags=%d\n", Targeting::Active() ? 1 : 0,
+           Targeting::CursorId(), int(Targeting::TargetType()), int(Targeting::TargetFlags()));
+    Append(out, "drag=0x%08X\n", CDragGump::current ? CDragGump::current->serial : 0u);
     out += FormatGumps();
     for (const CDynamicObj* d : list) AppendObject(out, *d);
     if (objects) *objects = int(list.size());

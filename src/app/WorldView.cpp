@@ -1,16 +1,25 @@
 // The view that follows the player.
 #include "app/WorldView.h"
 
+#include <new>
+
 #include "data/MapManager.h"
 #include "render/AnimDecode.h"
 #include "render/DefFiles.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
+#include "ui/MapGump.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
 void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
+
+void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {
+    new (std::nothrow) CDragGump(serial, graphic, hue, amount);
+}
+
+void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
 
 void FollowPlayer(bool fullRedraw) {
     MoveCameraToPlayer(fullRedraw);

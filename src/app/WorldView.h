@@ -11,6 +11,9 @@ public:
     int RemapBody(int body) override;
 
     void PlayerPlaced(bool entered) override;
+    // The picked-up item goes under the cursor in the drag gump, and leaves with it.
+    void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) override;
+    void CloseDragWindow() override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

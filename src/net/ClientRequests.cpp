@@ -86,6 +86,20 @@ bool Drop(uint32_t item, uint16_t x, uint16_t y, int8_t z, uint32_t container) {
 
 bool Look(uint32_t object) { return serialOnly(0x09, object); }
 
+bool TargetResponse(uint8_t type, uint32_t cursorId, uint8_t flags, uint32_t serial, uint16_t x, uint16_t y,
+                    int16_t z, uint16_t graphic) {
+    CPacketWriter w(0x6C);
+    w.Put8(type);
+    w.Put32(cursorId);
+    w.Put8(flags);
+    w.Put32(serial);
+    w.Put16(x);
+    w.Put16(y);
+    w.Put16(uint16_t(z));
+    w.Put16(graphic);
+    return send(w);
+}
+
 bool Equip(uint32_t item, uint8_t layer, uint32_t mobile) {
     CPacketWriter w(0x13);
     w.Put32(item);

@@ -36,6 +36,9 @@ bool BookHeader(uint32_t book, std::string_view title, std::string_view author);
 bool HueChosen(uint32_t serial, uint16_t value, uint16_t hue);               // 0x95
 bool HelpRequest();                                                          // 0x9B
 bool HelpTextRequest(uint32_t serial, const char language[3]);               // 0xB6
+// type 0 object, 1 location; the cursor id and flags echo the server's request.
+bool TargetResponse(uint8_t type, uint32_t cursorId, uint8_t flags, uint32_t serial, uint16_t x, uint16_t y,
+                    int16_t z, uint16_t graphic);                            // 0x6C
 
 // Variable-length requests.
 bool TextCommand(uint8_t type, std::string_view text);                       // 0x12

@@ -1,13 +1,17 @@
 // Mouse and keyboard input to the gumps.
 #include "ui/GumpInput.h"
 
+#include "core/MemoryManager.h"
+#include "core/ZNReport.h"
 #include "ui/Gump.h"
 #include "ui/GumpManager.h"
 
 namespace {
 
 CGump* g_capture = nullptr;  // weak: cleared by the gump's destructor
-int g_captureButton = 0;
+unsigned g_held = 0;         // the buttons pressed and not yet released, bit per button
+
+unsigned Bit(int button) { return 1u << (button & 7); }
 
 void Register() { CGumpManager::RegisterGumpRef(&g_capture); }
 
@@ -43,23 +47,47 @@ int NextCodePoint(std::string_view text, size_t& i) {
 
 void GumpInput::startup() {
     g_capture = nullptr;
+    g_held = 0;
     Register();
 }
 
 void GumpInput::shutdown() {
     CGumpManager::UnregisterGumpRef(&g_capture);
     g_capture = nullptr;
+    g_held = 0;
 }
 
 CGump* GumpInput::Captured() { return g_capture; }
 
+void GumpInput::SetCapture(CGump* gump) {
+    Register();
+    if (gump && !ZN_VALID_OBJECT(gump)) {
+        ZNReport::error(
+            "MouseManager::SetCapture: either pointer 'pCapture' is not valid, or the data it points to is not "
+            "valid. setting 'pCapture = 0'.\n");
+        gump = nullptr;
+    }
+    g_capture = gump;
+}
+
 bool GumpInput::MouseDown(int button, int x, int y, int clicks) {
     Register();
-    CGump* g = CGumpManager::GetGumpAt(x, y, nullptr, true);
-    if (!g) return false;
-    if (CGump* top = TopLevel(g); top && top != CGumpManager::first) top->BringToFront(false);
-    g_capture = g;
-    g_captureButton = button;
+    CGump* g = g_capture;
+    if (g && !ZN_VALID_OBJECT(g)) {
+        ZNReport::error(button == kLeft
+                            ? "MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the data it "
+                              "points to is not valid. setting 'pCapture = 0'.\n"
+                            : "MouseManager::OnRButtonDown: either pointer 'pCapture' is not valid, or the data it "
+                              "points to is not valid. setting 'pCapture = 0'.\n");
+        g = g_capture = nullptr;
+    }
+    if (!g) {
+        g = CGumpManager::GetGumpAt(x, y, nullptr, true);
+        if (!g) return false;
+        if (CGump* top = TopLevel(g); top && top != CGumpManager::first) top->BringToFront(false);
+        g_capture = g;
+    }
+    g_held |= Bit(button);
     int lx = x, ly = y;
     g->ScreenToGumpCoords(&lx, &ly);
     if (button == kLeft) {
@@ -73,13 +101,27 @@ bool GumpInput::MouseDown(int button, int x, int y, int clicks) {
 }
 
 bool GumpInput::MouseUp(int button, int x, int y) {
+    if (!(g_held & Bit(button))) return false;
+    g_held &= ~Bit(button);
     CGump* g = g_capture;
-    if (!g || button != g_captureButton) return false;
-    g_capture = nullptr;
+    if (!g) return false;
+    if (!ZN_VALID_OBJECT(g)) {
+        ZNReport::error(button == kLeft
+                            ? "MouseManager::OnLButtonUp: either pointer 'pCapture' is not valid, or the data it "
+                              "points to is not valid. setting 'pCapture = 0'.\n"
+                            : "MouseManager::OnRButtonUp: either pointer 'pCapture' is not valid, or the data it "
+                              "points to is not valid. setting 'pCapture = 0'.\n");
+        g_capture = nullptr;
+        return false;
+    }
     int lx = x, ly = y;
     g->ScreenToGumpCoords(&lx, &ly);
     if (button == kLeft) g->OnLButtonUp(lx, ly);
     else if (button == kRight) g->OnRButtonUp(lx, ly);
+    // A class that forgets to let go must not keep every later click: the capture ends with
+    // the last held button (the handler may have destroyed the gump, which cleared it). The
+    // drag gump keeps it while its item stays on the cursor.
+    if (g_held == 0 && g_capture == g && !g->IsDragGump()) g_capture = nullptr;
     return true;
 }
 

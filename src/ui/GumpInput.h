@@ -5,6 +5,11 @@
 // Characters and keys go to the gump with the keyboard focus, else the modal gump, else the
 // topmost window.
 //
+// There is one mouse capture: a press on a gump captures the mouse unless a gump holds it
+// already (the drag gump, a torn-off window), in which case that gump takes the press too.
+// The capture ends when the last held button is released, unless the captured gump is the
+// drag gump, which keeps it until its item has gone; a gump may also set or clear it itself.
+//
 // The platform layer feeds it from its events: button presses and releases (left 1, right
 // 3, with the click count for double clicks), motion, the wheel, text input (UTF-8, as typed) and the
 // keys that are not text (Backspace, Tab, Enter, Escape and the navigation keys below).
@@ -48,5 +53,7 @@ bool Text(std::string_view utf8);
 
 // The gump that holds the mouse between a press and its release, or null.
 CGump* Captured();
+// Sets or clears the capture (null); a gump that fails the validity check is refused.
+void SetCapture(CGump* gump);
 
 }  // namespace GumpInput

@@ -134,7 +134,8 @@ int CObj::GetHeight() const { return TileData::ItemHeight(TileId()); }
 
 int CObj::GetWornLightId() const { return TileData::WornLightId(TileId()); }
 
-bool CObj::HasAmountArt() const { return graphic == 0x028E || graphic == 0x0EED || graphic == 0x0EF0; }
+bool CObj::HasAmountArt() const { return GraphicHasAmountArt(graphic); }
+bool CObj::GraphicHasAmountArt(uint16_t g) { return g == 0x028E || g == 0x0EED || g == 0x0EF0; }
 
 int CObj::GetArt() const {
     if (drawGraphic >= 0x4000) return -1;

@@ -64,6 +64,8 @@ public:
     virtual bool IsDrawnAsPile() const;                        // 36
     virtual bool HasAmountArt() const;                         // 37
 
+    // The graphics drawn with images of their own for amounts of 2-5 and above 5.
+    static bool GraphicHasAmountArt(uint16_t graphic);
     // Graphic plus animation offset: the tile whose data and art are used.
     int TileId() const { return (graphic + animOffset) & 0xFFFF; }
     int DrawTileId() const { return (drawGraphic + animOffset) & 0xFFFF; }

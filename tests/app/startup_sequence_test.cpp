@@ -20,7 +20,7 @@ TEST(StartupSequence, StopsRunInExactlyTheReverseOrder) {
     ASSERT_TRUE(outcome.proceed);
     EXPECT_EQ(stops.Names(),
               (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "definition files",
-                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "PacketManager",
+                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "MouseManager", "PacketManager",
                                         "CDHDCache", "CApp",
                                         "instance mapping"}));
     EXPECT_TRUE(CApp::started);
