@@ -108,7 +108,8 @@ public:
         // A long message makes the box taller, so that the button stays below the text.
         const int textHeight = FontManager::CalcInfoWrap(label->font, message, kWidth - 20).height;
         SetHeight(std::max(int(kHeight), 10 + textHeight + 8 + 32));
-        button_ = new CArtButtonGump((kWidth - 80) / 2, height - 32, this, 239, 240, 238, 0, caption);
+        button_ = new CArtButtonGump((kWidth - 80) / 2, height - 32, this, CDialogGump::kButtonArt,
+                                     CDialogGump::kButtonPressedArt, CDialogGump::kButtonLitArt, 0, caption);
         button_->enabled = enabled;
         button_->onClick = [this] { Press(); };
         if (!enabled) button_->visible = 0;

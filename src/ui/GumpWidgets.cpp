@@ -481,7 +481,7 @@ CTextEntryGump* CDialogGump::AddEntry(int x_, int y_, int w, int maxLength, bool
 }
 
 CArtButtonGump* CDialogGump::AddButton(int x_, int y_, std::string_view caption, std::function<void()> onClick) {
-    auto* b = new CArtButtonGump(x_, y_, this, 239, 240, 238, 0, caption);
+    auto* b = new CArtButtonGump(x_, y_, this, kButtonArt, kButtonPressedArt, kButtonLitArt, 0, caption);
     b->onClick = std::move(onClick);
     return b;
 }

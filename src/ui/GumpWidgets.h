@@ -192,6 +192,8 @@ private:
 // that reach the dialog itself (no field focused) are handled the same way.
 class CDialogGump : public CGump {
 public:
+    // The art of AddButton's buttons: at rest, pressed, lit.
+    static constexpr int kButtonArt = 239, kButtonPressedArt = 240, kButtonLitArt = 238;
     CDialogGump(int x, int y, int width, int height, int background = CResizePicGump::kStone);
     void HandleTabKey() override;
     void HandleEnterKey() override { OnEnter(); }
