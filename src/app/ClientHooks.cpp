@@ -33,6 +33,7 @@
 #include "render/UnicodeFont.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
+#include "ui/GumpKinds.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
 #include "ui/MapGump.h"
@@ -60,9 +61,9 @@ GumpHooks MakeGumpHooks() {
         MouseManager::SetCursorShape(gump ? MouseManager::kPointer : MouseManager::kArrow);
     };
     h.measureTooltip = [](const std::u16string& text, int* width, int* height) {
-        UnicodeSize size = UnicodeCalcInfo(text.data(), text.size(), 400);
-        *width = size.width + 8;
-        *height = size.height + 4;
+        UnicodeSize size = UnicodeCalcInfo(text.data(), text.size(), ToolTipGump::kWrapWidth);
+        *width = size.width + 2 * ToolTipGump::kPadX;
+        *height = size.height + 2 * ToolTipGump::kPadY;
     };
     h.tickCount = [] { return platform::GetClock().TickCount(); };
     h.inGame = [] { return current && current->InWorld(); };
@@ -148,6 +149,8 @@ void ClientHooks::SpeechKey(uint16_t vk) {
 
 void ClientHooks::DrawFrame() {
     NoteGumpChanges();
+    // A tooltip comes, goes or moves with the mouse's rest alone: that too needs a picture.
+    if (CGumpManager::TooltipOutOfDate()) presentPending_ = true;
     // The world pass paints only the dirty rectangles: with none, no full redraw, no death
     // fade under way and no gump change, the frame would come out as the one on the screen,
     // so it is neither painted nor presented again.
@@ -180,13 +183,16 @@ void ClientHooks::NoteGumpChanges() {
     };
     walk(walk, CGumpManager::first, 0);
     if (state == gumpState_) return;
-    // A line for each window that opened or closed (speech and tooltips come and go unsaid).
+    // A line for each window that opened or closed (speech and tooltips come and go unsaid). A
+    // window is known by its address, class and name: one made where another just died is
+    // still a new one.
     std::vector<std::pair<const CGump*, std::string>> tops;
     for (const CGump* g = CGumpManager::first; g && ZN_VALID_OBJECT(g) && tops.size() < 100000; g = g->next)
-        if (!g->IsBarkGump() && !g->IsToolTipGump()) tops.emplace_back(g, WorldDump::GumpClassName(*g));
+        if (!g->IsBarkGump() && !g->IsToolTipGump())
+            tops.emplace_back(g, WorldDump::GumpClassName(*g) + " '" + (g->name ? g->name : "") + "'");
     for (const auto& top : tops)
         if (std::find(gumpTops_.begin(), gumpTops_.end(), top) == gumpTops_.end())
-            ZNReport::message("ClientHooks: opened gump %s '%s'.\n", top.second.c_str(), top.first->name);
+            ZNReport::message("ClientHooks: opened gump %s.\n", top.second.c_str());
     for (const auto& top : gumpTops_)
         if (std::find(tops.begin(), tops.end(), top) == tops.end())
             ZNReport::message("ClientHooks: closed gump %s.\n", top.second.c_str());
@@ -355,6 +361,11 @@ void ClientHooks::StartLogin() {
         MapManager::Reset();
         // The secondary socket starts again with the session.
         CreateMessengerSocket();
+    };
+    session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
+    session_->screenSize = [](int* width, int* height) {
+        *width = ScreenWidth();
+        *height = ScreenHeight();
     };
     session_->resetDisplay = [this] {
         if (!window_.IsFullScreen()) {

@@ -103,7 +103,8 @@ int ZnMain() {
     auto screen = window.GetScreenSize();
     int width = screen.width > 0 ? std::min(640, screen.width) : 640;
     int height = screen.height > 0 ? std::min(480, screen.height) : 480;
-    if (!video || !window.Create(WindowTitle(), width, height, Config::AllowWindowResize)) {
+    // The frame can be dragged only once a character is played (ClientHooks::StartLogin).
+    if (!video || !window.Create(WindowTitle(), width, height, false)) {
         ZNReport::error("WinMain: cannot create the main window.\n");
         stops.RunAll();
         platform::StopVideo();

@@ -232,6 +232,39 @@ bool UnicodeBreakAllowed(char16_t a, char16_t b) {
     return true;
 }
 
+namespace {
+
+// One wrapped line from pos: its end (exclusive) and width; *next is where the following line
+// starts (after the space or line break that ended this one).
+size_t WrappedLine(const char16_t* text, size_t length, size_t pos, int wrapWidth, int* lineWidth, size_t* next) {
+    int width = 0, widthAtBreak = 0;
+    size_t end = length, lastBreak = 0;
+    for (size_t j = pos; j < length; ++j) {
+        const char16_t c = text[j];
+        if (c == 10 || c == 13) {
+            end = j;
+            break;
+        }
+        if (j - pos >= 2 && (c == u' ' || UnicodeBreakAllowed(text[j - 1], c))) {
+            lastBreak = j;
+            widthAtBreak = width;
+        }
+        const int advance = UnicodeAdvance(c);
+        if (width + advance > wrapWidth && j > pos) {
+            end = lastBreak > pos ? lastBreak : j;
+            width = lastBreak > pos ? widthAtBreak : width;
+            break;
+        }
+        width += advance;
+    }
+    *lineWidth = width;
+    *next = end;
+    if (end < length && (text[end] == u' ' || text[end] == 10 || text[end] == 13)) ++*next;
+    return end;
+}
+
+}  // namespace
+
 UnicodeSize UnicodeCalcInfo(const char16_t* text, size_t length, int wrapWidth) {
     UnicodeSize size;
     if (!text) {
@@ -241,34 +274,24 @@ UnicodeSize UnicodeCalcInfo(const char16_t* text, size_t length, int wrapWidth) 
     size_t pos = 0;
     int lines = 0;
     while (pos < length) {
-        // One line: [pos, end), then skip the separator that ended it, if any.
-        int width = 0, widthAtBreak = 0;
-        size_t end = length, lastBreak = 0;
-        for (size_t j = pos; j < length; ++j) {
-            const char16_t c = text[j];
-            if (c == 10 || c == 13) {
-                end = j;
-                break;
-            }
-            if (j - pos >= 2 && (c == u' ' || UnicodeBreakAllowed(text[j - 1], c))) {
-                lastBreak = j;
-                widthAtBreak = width;
-            }
-            const int advance = UnicodeAdvance(c);
-            if (width + advance > wrapWidth && j > pos) {
-                end = lastBreak > pos ? lastBreak : j;
-                width = lastBreak > pos ? widthAtBreak : width;
-                break;
-            }
-            width += advance;
-        }
+        int width = 0;
+        WrappedLine(text, length, pos, wrapWidth, &width, &pos);
         size.width = std::max(size.width, width);
         ++lines;
-        pos = end;
-        if (pos < length && (text[pos] == u' ' || text[pos] == 10 || text[pos] == 13)) ++pos;
     }
     size.height = lines * Unicode::kLineHeight;
     return size;
+}
+
+void DrawUnicodeWrapped(const Surface& target, std::u16string_view text, int x, int y, int wrapWidth,
+                        uint16_t colour, const Rect& clip) {
+    size_t pos = 0;
+    for (int top = y; pos < text.size(); top += Unicode::kLineHeight) {
+        int width = 0;
+        const size_t start = pos;
+        const size_t end = WrappedLine(text.data(), text.size(), start, wrapWidth, &width, &pos);
+        DrawUnicodeText(target, text.substr(start, end - start), x, top, colour, clip);
+    }
 }
 
 int ColourByName(std::string_view text) {

@@ -63,6 +63,9 @@ int DrawUnicodeText(const Surface& target, std::u16string_view text, int x, int 
 int DrawUnicodeText(const Surface& target, std::u16string_view text, int x, int y, uint16_t colour,
                     const Rect& clip, int first, int last, uint16_t highlight);
 
+// Draws the text wrapped as UnicodeCalcInfo measures it, one line under the other from (x, y).
+void DrawUnicodeWrapped(const Surface& target, std::u16string_view text, int x, int y, int wrapWidth,
+                        uint16_t colour, const Rect& clip);
 // Widest line and total height of the text wrapped to `wrapWidth` (18 pixels a line). A null
 // text is reported and measures 0.
 UnicodeSize UnicodeCalcInfo(const char16_t* text, size_t length, int wrapWidth);

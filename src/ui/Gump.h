@@ -126,6 +126,8 @@ public:
     // --- behind the common slots -----------------------------------------------------------
     // The class's work when it loses the keyboard focus (finishing an edit, redrawing).
     virtual void FinishFocus() {}
+    // The class's work when it takes the keyboard focus (a field shows its focused look).
+    virtual void TakeFocus() {}
     // The second press of a double click (after its OnLButtonDown), local coordinates.
     virtual void OnLButtonDoubleClick(int x, int y) {}
     // The mouse wheel over the gump, in steps (positive: towards the user, down a list).

@@ -116,17 +116,30 @@ void FillScreenRect(const Rect& rect, uint16_t value) {
     }
 }
 
-// Step 3 of the frame: the tooltip of the gump the mouse rests on, linked top-level for this
-// frame only.
-void MakeTooltip() {
+// The tooltip the mouse asks for now: its text (null for none) and its screen rectangle.
+struct WantedTooltip {
+    const std::u16string* text = nullptr;
+    Rect rect;
+    bool operator==(const WantedTooltip& o) const {
+        return text == o.text && (!text || (rect.left == o.rect.left && rect.top == o.rect.top &&
+                                            rect.right == o.rect.right && rect.bottom == o.rect.bottom));
+    }
+};
+// What the last drawing pass showed.
+WantedTooltip shownTooltip;
+
+// Keeps the hover record (the gump under the mouse and the tick hovering it began) and says
+// which tooltip is due: one after the mouse has rested on the same gump for the delay.
+WantedTooltip TooltipWanted() {
+    WantedTooltip want;
     const GumpHooks& hooks = CGumpManager::Hooks();
-    if (!Config::UseToolTips || !hooks.mousePosition) return;
+    if (!Config::UseToolTips || !hooks.mousePosition) return want;
     int mx = 0, my = 0;
     hooks.mousePosition(&mx, &my);
     CGump* g = CGumpManager::GetGumpAt(mx, my, nullptr, false);
     if (!g || std::strcmp(g->name, "tutorial gump") == 0) {
         CGumpManager::tooltipHovered = nullptr;
-        return;
+        return want;
     }
     int lx = mx, ly = my;
     g->ScreenToGumpCoords(&lx, &ly);
@@ -135,12 +148,11 @@ void MakeTooltip() {
     if (g != CGumpManager::tooltipHovered) {
         CGumpManager::tooltipHovered = g;
         CGumpManager::tooltipStart = now;
-        return;
+        return want;
     }
-    const uint32_t delay = uint32_t(std::max(100, Config::ToolTipPreDelay));
-    if (id == -1 || now - CGumpManager::tooltipStart <= delay) return;
+    if (id == -1 || now - CGumpManager::tooltipStart <= CGumpManager::TooltipDelay()) return want;
     const std::u16string* text = CGumpManager::LookupHelpText(id);
-    if (!text || text->empty()) return;
+    if (!text || text->empty()) return want;
     int tw = 0, th = 0;
     if (hooks.measureTooltip) {
         hooks.measureTooltip(*text, &tw, &th);
@@ -148,15 +160,34 @@ void MakeTooltip() {
         tw = std::min(int(text->size()) * 7 + 8, 400);
         th = 18;
     }
-    auto* tip = new (std::nothrow) ToolTipGump(0, 0, *text, tw, th);
-    if (!tip) return;
+    tw = std::max(1, tw);
+    th = std::max(1, th);
     const int cursorWidth = hooks.cursorWidth ? hooks.cursorWidth() : 0;
-    if (mx > 320) tip->x = mx - tw;
-    else tip->x = cursorWidth <= 250 ? mx + cursorWidth : mx;
-    tip->y = my > 240 ? my - th : my;
+    int x = 0;
+    if (mx > 320) x = mx - tw;
+    else x = cursorWidth <= 250 ? mx + cursorWidth : mx;
+    const int y = my > 240 ? my - th : my;
+    // One that would start beyond the screen is not shown.
+    if (x >= ScreenWidth() || y >= ScreenHeight()) return want;
+    want.text = text;
+    want.rect = {x, y, x + tw, y + th};
+    return want;
+}
+
+// Step 3 of the frame: the tooltip of the gump the mouse rests on, linked top-level for this
+// frame only.
+void MakeTooltip() {
+    const WantedTooltip want = TooltipWanted();
+    shownTooltip = want;
+    if (!want.text) return;
+    auto* tip = new (std::nothrow) ToolTipGump(want.rect.left, want.rect.top, *want.text, want.rect.Width(),
+                                               want.rect.Height());
+    if (!tip) {
+        shownTooltip = {};
+        return;
+    }
     tip->AddGump(nullptr);
     CGumpManager::tooltipGump = tip;
-    if (tip->x >= ScreenWidth() || tip->y >= ScreenHeight()) delete tip;
 }
 
 }  // namespace
@@ -170,6 +201,10 @@ void ResetSaveUnder() {
 }
 
 int CGumpManager::SavedUnderCount() { return int(Save().list.size()); }
+
+uint32_t CGumpManager::TooltipDelay() { return uint32_t(std::max(100, Config::ToolTipPreDelay)); }
+
+bool CGumpManager::TooltipOutOfDate() { return !(TooltipWanted() == shownTooltip); }
 
 int CGumpManager::SplitAtWrap(const Rect& rect, Rect out[4]) {
     if (rect.Empty()) return 0;

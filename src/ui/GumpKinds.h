@@ -71,8 +71,11 @@ public:
 
 class ToolTipGump : public CGump {
 public:
+    // The text wraps at kWrapWidth and stands kPadX, kPadY inside the border.
+    static constexpr int kWrapWidth = 400, kPadX = 4, kPadY = 2;
     ToolTipGump(int x, int y, const std::u16string& text, int width, int height);
     bool IsToolTipGump() const override { return true; }
+    void Draw(const Rect& clip) override;
     std::u16string text;
 };
 

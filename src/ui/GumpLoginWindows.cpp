@@ -8,7 +8,6 @@
 
 #include "net/login/LoginSession.h"
 #include "render/FontManager.h"
-#include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpManager.h"
@@ -61,6 +60,8 @@ namespace {
 constexpr int kMaxAccountField = 30;
 constexpr int kMaxNameField = int(CLoginSession::kNameField);
 constexpr int kRowHeight = CListRowGump::kHeight;
+// The tooltips of the login window's buttons: texts of the "tooltips" section.
+constexpr int kLogInHelp = 100000, kQuitHelp = 100001;
 
 // Login-time windows stand where the waiting boxes do: centred on the game area (on (320, 240)
 // before the game starts), never above or left of its corner.
@@ -107,7 +108,8 @@ public:
         // A long message makes the box taller, so that the button stays below the text.
         const int textHeight = FontManager::CalcInfoWrap(label->font, message, kWidth - 20).height;
         SetHeight(std::max(int(kHeight), 10 + textHeight + 8 + 32));
-        button_ = new CArtButtonGump((kWidth - 80) / 2, height - 32, this, 239, 240, 238, 0, caption);
+        button_ = new CArtButtonGump((kWidth - 80) / 2, height - 32, this, CDialogGump::kButtonArt,
+                                     CDialogGump::kButtonPressedArt, CDialogGump::kButtonLitArt, 0, caption);
         button_->enabled = enabled;
         button_->onClick = [this] { Press(); };
         if (!enabled) button_->visible = 0;
@@ -131,6 +133,13 @@ public:
         delete this;
         owner.MessageClosed(nullptr);
         if (after) after();
+    }
+    // Runs `more` after the box's own follow-up, when its button is pressed.
+    void ThenRun(std::function<void()> more) {
+        after_ = [before = std::move(after_), more = std::move(more)] {
+            if (before) before();
+            more();
+        };
     }
     CArtButtonGump* button_ = nullptr;
 
@@ -159,8 +168,8 @@ public:
         password_ = AddEntry(24, 108, 272, kMaxAccountField, true);
         remember_ = new CToggleGump(24, 142, this, CToggleGump::kCheckOff, CToggleGump::kCheckOn, remember);
         AddLabel(52, 146, "Remember password", 240);
-        AddButton(56, 188, "Log In", [this] { OnEnter(); });
-        AddButton(184, 188, "Quit", [this] { commands_.Quit(); });
+        AddButton(56, 188, "Log In", [this] { OnEnter(); })->helpId = kLogInHelp;
+        AddButton(184, 188, "Quit", [this] { commands_.Quit(); })->helpId = kQuitHelp;
         account_->SetText(account);
     }
     bool IsAcctLoginGump() const override { return true; }
@@ -722,6 +731,12 @@ void GumpLoginWindows::CloseAll() {
     for (CGump** s : all) Close(*s);
     while (!messages_.empty()) delete messages_.back();
     CGumpManager::CloseAllClosable();
+}
+
+bool GumpLoginWindows::HoldLoginBack(std::function<void()> complete) {
+    if (messages_.empty()) return false;
+    static_cast<CLoginBox*>(messages_.back())->ThenRun(std::move(complete));
+    return true;
 }
 
 CGump* GumpLoginWindows::LoginWindow() const { return slots_.login; }

@@ -94,6 +94,8 @@ public:
     void SetChatButton(bool enabled) override;
     void SetWaitCursor(bool on) override;
     void CloseAll() override;
+    // The newest message box holds the login back.
+    bool HoldLoginBack(std::function<void()> complete) override;
 
     // The open windows, for the application and the tests (null when closed).
     CGump* LoginWindow() const;

@@ -220,6 +220,7 @@ void CGumpManager::SetFocus(CGump* gump) {
     if (focus == gump) return;
     ReleaseFocus();
     focus = gump;
+    if (gump) gump->TakeFocus();
     if (auto caret = S().hooks.refreshSpeechCaret) caret();
 }
 

@@ -90,6 +90,13 @@ public:
     static void ShiftMissiles(int dx, int dy);
     // The localized help text of a number; null for none.
     static const std::u16string* LookupHelpText(int number);
+    // How long the mouse rests on a gump before its tooltip shows (ToolTipPreDelay, at least
+    // 100 ms).
+    static uint32_t TooltipDelay();
+    // Whether the last drawn picture lacks the tooltip the mouse asks for now, or shows one it
+    // no longer asks for (or at another place): a frame is due although nothing else changed.
+    // Keeps the hover record, so that a rest that began between frames is timed from its start.
+    static bool TooltipOutOfDate();
 
     // The save-under pass stores the scene under a screen rectangle (clipped to the screen)
     // unless an earlier entry of this frame already holds it. Called by SaveUnder.

@@ -9,9 +9,11 @@
 #include "core/ZNReport.h"
 #include "render/ArtDecode.h"
 #include "render/GraphicManager.h"
+#include "render/UnicodeFont.h"
 #include "ui/Gump.h"
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
+#include "ui/GumpWidgets.h"
 #include "world/Obj.h"
 
 namespace {
@@ -77,6 +79,18 @@ ToolTipGump::ToolTipGump(int x_, int y_, const std::u16string& tip, int w, int h
     : CGump(x_, y_, nullptr, nullptr, 1, std::max(1, w), std::max(1, h)), text(tip) {
     name = "tooltip gump";
     FillBox(*this, Pix::Make(2, 2, 2), Pix::Make(16, 16, 16));
+}
+
+void ToolTipGump::Draw(const Rect& clip) {
+    if (!visible) return;
+    DrawFrameImage(clip);
+    int sx = 0, sy = 0;
+    GumpToScreenCoords(&sx, &sy);
+    const Rect inside = Rect{sx + 1, sy + 1, sx + width - 1, sy + height - 1}.Intersect(clip);
+    const uint16_t colour = uint16_t(Config::ToolTipTextColor & 0x7FFF);
+    GumpWidgets::ForScreenPieces(inside, [&](const Surface& s, const Rect& p) {
+        DrawUnicodeWrapped(s, text, sx + kPadX, sy + kPadY, kWrapWidth, colour, p);
+    });
 }
 
 CGump* CGumpManager::FindGumpForObject(CDynamicObj* object, bool wantPaperdoll, bool wantShop, CGump* list,

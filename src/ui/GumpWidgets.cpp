@@ -197,12 +197,48 @@ void CToggleGump::OnLButtonDown(int, int) {
 
 // --- text entry -----------------------------------------------------------------------------
 
+namespace {
+
+// Fills a w x h image from one piece of art of any size: its kEdge-pixel border keeps its
+// size at the image's edges (corners as they are, edges repeated along), and its inside is
+// repeated over the image's inside. False when the art is missing or too small for the rule.
+bool StretchArtInto(const Surface& dst, int art) {
+    constexpr int kEdge = 4;
+    const ArtRecord rec = GetGumpArt(art);
+    int aw = 0, ah = 0;
+    if (!GumpRecordSize(rec, &aw, &ah) || aw <= 2 * kEdge || ah <= 2 * kEdge) return false;
+    const int w = dst.width, h = dst.height;
+    // Source spans of the art and the destination spans they cover, per axis.
+    const int srcX[3] = {0, kEdge, aw - kEdge}, srcW[3] = {kEdge, aw - 2 * kEdge, kEdge};
+    const int srcY[3] = {0, kEdge, ah - kEdge}, srcH[3] = {kEdge, ah - 2 * kEdge, kEdge};
+    const int dstX[3] = {0, kEdge, w - kEdge}, dstEndX[3] = {kEdge, w - kEdge, w};
+    const int dstY[3] = {0, kEdge, h - kEdge}, dstEndY[3] = {kEdge, h - kEdge, h};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const Rect cell = Rect{dstX[col], dstY[row], dstEndX[col], dstEndY[row]}.Intersect(dst.Bounds());
+            if (cell.Empty()) continue;
+            // The art is drawn shifted so that its piece lands on each tile of the cell.
+            for (int y = cell.top; y < cell.bottom; y += srcH[row])
+                for (int x = cell.left; x < cell.right; x += srcW[col]) {
+                    const Rect tile = Rect{x, y, x + srcW[col], y + srcH[row]}.Intersect(cell);
+                    DrawGumpRecord(StoreSpan, rec, tile, x - srcX[col], y - srcY[row], dst);
+                }
+        }
+    return true;
+}
+
+}  // namespace
+
 CTextEntryGump::CTextEntryGump(int x_, int y_, CGump* parent_, int w, int h, int maxLength_, bool masked_, int font_)
-    : CGump(x_, y_, parent_, nullptr, 1, w, h), maxLength(maxLength_), masked(masked_), font(font_) {
+    : CGump(x_, y_, parent_, nullptr, 2, w, h), maxLength(maxLength_), masked(masked_), font(font_) {
     name = "text entry gump";
-    if (AllocFrame(0, w, h)) {
-        uint16_t* image = FramePixels(0);
-        const int rowPitch = frames[0].rowPitch;
+    const int arts[2] = {kArt, kFocusedArt};
+    for (int i = 0; i < frameCount; ++i) {
+        if (!AllocFrame(i, w, h)) continue;
+        if (StretchArtInto(Surface{FramePixels(i), 0, frames[i].rowPitch, w, h}, arts[i])) continue;
+        // Without the art: a plain frame around a dark inside.
+        uint16_t* image = FramePixels(i);
+        const int rowPitch = frames[i].rowPitch;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 image[size_t(y) * rowPitch + x] =
@@ -216,6 +252,10 @@ CTextEntryGump::CTextEntryGump(int x_, int y_, CGump* parent_, int w, int h, int
 bool CTextEntryGump::HitTest(int px, int py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 bool CTextEntryGump::Focused() const { return CGumpManager::focus == this; }
+
+void CTextEntryGump::TakeFocus() { currentFrame = 1; }
+
+void CTextEntryGump::FinishFocus() { currentFrame = 0; }
 
 void CTextEntryGump::OnLButtonDown(int, int) {
     CGumpManager::SetFocus(this);
@@ -441,7 +481,7 @@ CTextEntryGump* CDialogGump::AddEntry(int x_, int y_, int w, int maxLength, bool
 }
 
 CArtButtonGump* CDialogGump::AddButton(int x_, int y_, std::string_view caption, std::function<void()> onClick) {
-    auto* b = new CArtButtonGump(x_, y_, this, 239, 240, 238, 0, caption);
+    auto* b = new CArtButtonGump(x_, y_, this, kButtonArt, kButtonPressedArt, kButtonLitArt, 0, caption);
     b->onClick = std::move(onClick);
     return b;
 }

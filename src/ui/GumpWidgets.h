@@ -102,13 +102,17 @@ public:
     int group;
 };
 
-// A single-line text field. It takes the keyboard focus when clicked; it keeps at most
+// A single-line text field. It takes the keyboard focus when clicked (and shows its focused
+// background while it has it); it keeps at most
 // maxLength characters and only those the font can draw; a masked field shows one '*' per
 // character. Backspace removes the last character; Tab, Enter and Escape go to the parent
 // (HandleTabKey, HandleEnterKey, HandleEscapeKey). The caret stands after the text while the
 // field has the focus.
 class CTextEntryGump : public CGump {
 public:
+    // The field's background art, and the one it shows while it has the keyboard focus;
+    // without them a plain frame is drawn.
+    static constexpr int kArt = 2443, kFocusedArt = 2444;
     CTextEntryGump(int x, int y, CGump* parent, int width, int height, int maxLength, bool masked = false,
                    int font = GumpWidgets::kFont);
     bool IsInputControlGump() const override { return true; }
@@ -116,6 +120,8 @@ public:
     void HandleChar(int code) override;
     void Draw(const Rect& clip) override;
     bool HitTest(int x, int y) override;
+    void TakeFocus() override;
+    void FinishFocus() override;
     void SetText(std::string_view text);
     const std::string& Text() const { return text_; }
     bool Focused() const;
@@ -186,6 +192,8 @@ private:
 // that reach the dialog itself (no field focused) are handled the same way.
 class CDialogGump : public CGump {
 public:
+    // The art of AddButton's buttons: at rest, pressed, lit.
+    static constexpr int kButtonArt = 239, kButtonPressedArt = 240, kButtonLitArt = 238;
     CDialogGump(int x, int y, int width, int height, int background = CResizePicGump::kStone);
     void HandleTabKey() override;
     void HandleEnterKey() override { OnEnter(); }

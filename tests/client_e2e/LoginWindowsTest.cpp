@@ -147,7 +147,7 @@ TEST_F(LoginWindowsTest, AnAccountWithoutCharactersCreatesOneThroughBothCreation
 TEST_F(LoginWindowsTest, AWrongPasswordIsRefusedAndTheLoginWindowTakesTheKeysAgain) {
     // The test reads the first snapshot, then lets the script go on with a screenshot signal.
     std::ofstream(script) << Script("wrong",
-                                    "until opened gump CLoginBox\n"
+                                    "until opened gump CLoginBox 'message gump'\n"
                                     "dump\n"
                                     "until ClientHooks::Screenshot: saved\n"
                                     "key Enter\n"

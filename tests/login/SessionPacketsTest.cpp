@@ -52,6 +52,16 @@ CPacketWriter LoginConfirm(uint32_t serial) {
     return w;
 }
 
+// A tip or notice (0xA6) of a kind, with its number and text.
+CPacketWriter Tip(uint8_t kind, const std::string& text, uint32_t number = 7) {
+    CPacketWriter w(0xA6);
+    w.Put8(kind);
+    w.Put32(number);
+    w.Put16(uint16_t(text.size()));
+    w.PutBytes(text.data(), text.size());
+    return w;
+}
+
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -293,6 +303,24 @@ TEST_F(SessionPacketsTest, ACharacterPasswordIsComparedAndNeverSent) {
     for (auto& line : dialogs.trace) EXPECT_EQ(line.find("opensesame"), std::string::npos) << line;
 }
 
+TEST_F(SessionPacketsTest, PlayingLetsTheWindowBeResizedOnceThePlayRequestIsSent) {
+    // What was sent when the window became resizable.
+    std::vector<uint8_t> sentWhenAllowed;
+    int allowed = 0;
+    session->allowWindowResize = [&] {
+        ++allowed;
+        sentWhenAllowed = SentIds(main());
+    };
+    OpenListWith({{"Alpha", ""}, {"", ""}});
+    session->PlayCharacter(1);  // an empty slot plays nothing
+    EXPECT_EQ(allowed, 0);
+    session->NewCharacter();
+    EXPECT_EQ(allowed, 0);
+    session->PlayCharacter(0);
+    EXPECT_EQ(allowed, 1);
+    EXPECT_EQ(sentWhenAllowed, std::vector<uint8_t>{0x5D});
+}
+
 TEST_F(SessionPacketsTest, ButtonsOnEmptyOrFullListsExplainThemselves) {
     OpenListWith({{"A", ""}, {"", ""}});
     session->PlayCharacter(1);
@@ -452,12 +480,7 @@ TEST_F(SessionPacketsTest, TipsAndNotices) {
     for (auto& c : cases) {
         Config::LastTip = Config::CurrentVer = -1;
         windows.tips.clear();
-        CPacketWriter w(0xA6);
-        w.Put8(c.kind);
-        w.Put32(41);
-        const char text[] = "line one\rline two\x07";
-        w.Put16(uint16_t(sizeof text - 1));
-        w.PutBytes(text, sizeof text - 1);
+        auto w = Tip(c.kind, "line one\rline two\x07", 41);
         Receive(w);
         EXPECT_EQ(windows.tips.size(), c.shown ? 1u : 0u) << int(c.kind);
         if (c.shown) {
@@ -466,6 +489,34 @@ TEST_F(SessionPacketsTest, TipsAndNotices) {
         EXPECT_EQ(Config::LastTip, c.lastTip);
         EXPECT_EQ(Config::CurrentVer, c.currentVer);
     }
+}
+
+TEST_F(SessionPacketsTest, ATipStandsAsideOnlyBesideARestoredDesktopOnALargeScreen) {
+    struct Case {
+        bool restored;
+        int width, height;
+        const char* place;
+    } cases[] = {{true, 800, 600, "450,500"}, {true, 1024, 768, "450,500"}, {true, 800, 599, "200,100"},
+                 {true, 799, 600, "200,100"}, {false, 1024, 768, "200,100"}};
+    for (const Case& c : cases) {
+        session->desktopRestored = [&] { return c.restored; };
+        session->screenSize = [&](int* w, int* h) {
+            *w = c.width;
+            *h = c.height;
+        };
+        windows.calls.clear();
+        auto w = Tip(0, "tip");
+        Receive(w);
+        EXPECT_TRUE(windows.Called(std::string("ShowTip ") + c.place + " tip"))
+            << c.restored << " " << c.width << "x" << c.height << ": " << windows.calls.back();
+    }
+    // Without the hooks: no desktop was restored.
+    session->desktopRestored = nullptr;
+    session->screenSize = nullptr;
+    windows.calls.clear();
+    auto w = Tip(2, "tip");
+    Receive(w);
+    EXPECT_TRUE(windows.Called("ShowTip 200,100 tip"));
 }
 
 TEST_F(SessionPacketsTest, WebAddressesAndTheChatButton) {
@@ -519,6 +570,44 @@ TEST_F(SessionPacketsTest, LoginCompleteReportsTheWorldEntry) {
     EXPECT_TRUE(session->LoginCompleted());
     EXPECT_FALSE(windows.statusOpen);
     EXPECT_TRUE(logged("CLoginSession::LoginComplete: entered the world as 'Alpha' on 'Test Shard'."));
+}
+
+TEST_F(SessionPacketsTest, AMessageStillOpenHoldsTheLoginCompleteUntilItIsAnswered) {
+    CApp::name = "Alpha";
+    CApp::shardName = "Test Shard";
+    OpenListWith({{"Alpha", ""}});
+    session->PlayCharacter(0);
+    auto confirm = LoginConfirm(77);
+    Receive(confirm);
+    // A message shown on the way in (the server's idle warning, say) is still unanswered, and
+    // a creation window is open.
+    auto idle = Byte(0x53, 7);
+    Receive(idle);
+    ASSERT_EQ(windows.messages.size(), 1u);
+    windows.OpenCreation({});
+    CPacketWriter w(0x55);
+    Receive(w);
+    // The windows a refusal would close went at once; the rest waits for the button.
+    EXPECT_FALSE(windows.creationOpen);
+    EXPECT_FALSE(windows.statusOpen);
+    EXPECT_FALSE(session->LoginCompleted());
+    EXPECT_FALSE(logged("CLoginSession::LoginComplete: entered the world"));
+    ASSERT_TRUE(windows.PressOk());
+    EXPECT_TRUE(session->LoginCompleted());
+    EXPECT_TRUE(logged("CLoginSession::LoginComplete: entered the world as 'Alpha' on 'Test Shard'."));
+}
+
+TEST_F(SessionPacketsTest, AHeldLoginCompleteIsDroppedByAReturnToLogin) {
+    OpenListWith({{"Alpha", ""}});
+    session->PlayCharacter(0);
+    auto confirm = LoginConfirm(77);
+    Receive(confirm);
+    windows.ShowMessage(LoginWindowKind::None, "Going back", [this] { session->ReturnToLogin(); });
+    CPacketWriter w(0x55);
+    Receive(w);
+    ASSERT_TRUE(windows.PressOk());
+    EXPECT_FALSE(session->LoginCompleted());
+    EXPECT_FALSE(logged("CLoginSession::LoginComplete: entered the world"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The login window as the player sees it, drawn with the synthetic data set's gump art and
-// fonts: its pixels against a checksum and against the reviewed picture in golden/. Skipped
-// when zn-datagen is not built, or when it took its glyphs from another font than the one
-// the picture was made with.
+// fonts: its pixels against a checksum and against the reviewed picture in golden/; the data
+// set holds every art the login windows use; text fields stretch their art and show the
+// focused art while focused. Skipped when zn-datagen is not built, or when it took its glyphs
+// from another font than the one the picture was made with.
 //
 // ZN_WRITE_GOLDEN=1 writes the picture (and prints the checksum) instead of comparing.
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "UiFixtures.h"
 #include "platform/Screenshot.h"
 #include "render/FontManager.h"
+#include "render/ArtDecode.h"
 #include "support/Png.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpLoginWindows.h"
@@ -23,7 +25,7 @@ namespace {
 
 const std::string kDatagen = std::string(ZN_BINARY_DIR) + "/tools/datagen/zn-datagen";
 const std::string kGolden = std::string(ZN_SOURCE_DIR) + "/tests/ui/golden/login-window.png";
-constexpr uint64_t kLoginChecksum = 0xa1b76ee70f6f5d43ull;
+constexpr uint64_t kLoginChecksum = 0x62794476f5dfd9e7ull;
 const char* const kGlyphSource = "glyph_source GNU Unifont";
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -112,6 +114,60 @@ TEST_F(LoginGoldenTest, TheLoginWindowWithATypedPasswordMatchesThePicture) {
     size_t differing = 0;
     for (size_t i = 0; i < argb.size(); ++i) differing += (golden[i] | 0xFF000000u) != argb[i];
     EXPECT_EQ(differing, 0u);
+}
+
+// Every piece of art the login windows are built from is in the synthetic data set, so the
+// windows look the same with it as with the real files.
+TEST_F(LoginGoldenTest, EveryArtTheLoginWindowsUseIsInTheDataSet) {
+    std::vector<int> arts = {CTextEntryGump::kArt,      CTextEntryGump::kFocusedArt, CToggleGump::kCheckOff,
+                             CToggleGump::kCheckOn,     CToggleGump::kRadioOff,      CToggleGump::kRadioOn,
+                             CScrollBarGump::kUpArt,    CScrollBarGump::kDownArt,    CScrollBarGump::kThumbArt,
+                             CScrollBarGump::kTrackArt, CDialogGump::kButtonArt,     CDialogGump::kButtonPressedArt,
+                             CDialogGump::kButtonLitArt};
+    for (int i = 0; i < 9; ++i) arts.push_back(CResizePicGump::kStone + i);
+    for (int art : arts) {
+        int w = 0, h = 0;
+        GumpArtSize(art, &w, &h);
+        EXPECT_GT(w, 0) << art;
+        EXPECT_GT(h, 0) << art;
+    }
+}
+
+// A text field is drawn from its art stretched to its size, and shows the focused art while
+// it has the keyboard focus.
+TEST_F(LoginGoldenTest, TextFieldsShowTheirArtAndTheFocusedArtWhileFocused) {
+    auto* dialog = new CDialogGump(0, 0, 400, 100);
+    CTextEntryGump* a = dialog->AddEntry(10, 10, 300, 20);
+    CTextEntryGump* b = dialog->AddEntry(10, 40, 30, 20);
+    CGumpManager::SetFocus(a);
+    EXPECT_EQ(a->currentFrame, 1);
+    EXPECT_EQ(b->currentFrame, 0);
+    dialog->HandleTabKey();
+    EXPECT_EQ(CGumpManager::focus, b);
+    EXPECT_EQ(a->currentFrame, 0);
+    EXPECT_EQ(b->currentFrame, 1);
+    CGumpManager::ReleaseFocus();
+    EXPECT_EQ(b->currentFrame, 0);
+    // Corners and edge middles come from the art's corners and edges, wider or narrower
+    // than the art.
+    for (const CTextEntryGump* f : {a, b})
+        for (int frame = 0; frame < 2; ++frame) {
+            const ArtRecord rec = GetGumpArt(frame ? CTextEntryGump::kFocusedArt : CTextEntryGump::kArt);
+            int aw = 0, ah = 0;
+            ASSERT_TRUE(GumpRecordSize(rec, &aw, &ah));
+            const uint16_t* image = f->FramePixels(frame);
+            ASSERT_NE(image, nullptr);
+            const int pitch = f->frames[frame].rowPitch, w = f->width, h = f->height;
+            const struct {
+                int x, y, ax, ay;
+            } points[] = {{0, 0, 0, 0},           {w - 1, 0, aw - 1, 0},       {0, h - 1, 0, ah - 1},
+                          {w - 1, h - 1, aw - 1, ah - 1}, {w / 2, 0, aw / 2, 0}, {w - 1, h / 2, aw - 1, ah / 2},
+                          {w / 2, h / 2, aw / 2, ah / 2}};
+            for (const auto& p : points)
+                EXPECT_EQ(image[size_t(p.y) * pitch + p.x], GumpRecordPixelAt(rec, p.ax, p.ay))
+                    << "frame " << frame << " at " << p.x << "," << p.y << " of " << w << "x" << h;
+        }
+    delete dialog;
 }
 
 }  // namespace

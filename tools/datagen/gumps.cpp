@@ -17,7 +17,7 @@ constexpr int kGumpRecords = 0x10000;
 enum class Style {
     Panel, Parchment, Button, ButtonDown, ButtonLit, Check, CheckSet, Radio, RadioSet, Swatch,
     Track, Thumb, ArrowUp, ArrowDown, Bar, Fill, FillBlue, FillGreen, FillYellow, Figure, Worn,
-    Piece, Strip, Drop, Flake, Flash, Board, Backpack, Icon,
+    Piece, Strip, Drop, Flake, Flash, Board, Backpack, Icon, Field, FieldFocused,
 };
 
 struct GumpSpec {
@@ -63,6 +63,8 @@ const GumpSpec kGumps[] = {
     {2096, 2096, 60, 40, Style::Parchment}, {2100, 2102, 40, 16, Style::Button},
     {2104, 2104, 30, 30, Style::Icon}, {2105, 2105, 60, 40, Style::Parchment},
     {2330, 2330, 282, 210, Style::Board}, {2360, 2362, 14, 14, Style::Radio},
+    // Text field backgrounds, stretched to each field: at rest and with the keyboard focus.
+    {2443, 2443, 200, 22, Style::Field}, {2444, 2444, 200, 22, Style::FieldFocused},
     {2600, 2608, 0, 0, Style::Piece}, {2700, 2700, 64, 8, Style::Strip},
     {2701, 2701, 8, 64, Style::Strip}, {3000, 3008, 0, 0, Style::Piece},
     {4000, 4001, 30, 30, Style::Icon}, {4005, 4020, 30, 22, Style::Button},
@@ -189,6 +191,14 @@ Canvas Draw(Style style, int id, int w, int h) {
     case Style::Backpack:
         c.Disc(w / 2, h / 2 + h / 10, std::min(w, h) * 2 / 5, Rgb(16, 10, 5));
         c.Fill(w / 2 - w / 6, h / 20, w / 3, h / 6, Rgb(12, 7, 3));
+        break;
+    case Style::Field:
+    case Style::FieldFocused:
+        // A dark inside, on which the fonts' light glyphs read well, in a gold frame that
+        // brightens while the field has the focus.
+        c.Fill(0, 0, w, h, Rgb(3, 3, 4));
+        c.Frame(0, 0, w, h, style == Style::Field ? Rgb(20, 17, 8) : Rgb(30, 26, 12));
+        if (style == Style::FieldFocused) c.Frame(1, 1, w - 2, h - 2, Rgb(14, 12, 5));
         break;
     case Style::Icon:
         c.Disc(w / 2, h / 2, w / 2 - 1, Rgb(20, 16, 6));

@@ -25,6 +25,8 @@ public:
     void OpenCreation(const std::vector<CityChoice>& cities) override;
     void AskPassword(const std::string& characterName, std::function<void(const std::string&)> ok) override;
     void SetTitleText(const std::string& text) override;
+    // Nobody answers the messages here (they go to the report log): none holds the login back.
+    bool HoldLoginBack(std::function<void()>) override { return false; }
 
     // The name a new character gets: the account name's letters, capitalised ("Wanderer"
     // when it has fewer than two).

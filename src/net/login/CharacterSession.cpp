@@ -228,6 +228,7 @@ void CLoginSession::playNow(int slot) {
     CClientSock* main = ConnectionList::mainSocket;
     LoginRequests::PlayCharacter(main, name, BuildClientRecord(CApp::mapAvailabilityMask, uint32_t(Config::ClientLogin), true),
                                  uint32_t(slot), main ? main->localAddress : 0);
+    if (allowWindowResize) allowWindowResize();
 }
 
 void CLoginSession::NewCharacter() {
@@ -454,7 +455,15 @@ void CLoginSession::onLoginConfirm(CClientSock& from, CPacketReader& p) {
 }
 
 void CLoginSession::onLoginComplete(CClientSock&, CPacketReader&) {
+    // The windows a refusal (0x53) would close go now; a message still waiting for its button
+    // keeps the rest of the login until it is answered.
     windows_.CloseStatus();
+    windows_.CloseCreation();
+    // A return to login meanwhile (the message's own follow-up, say) leaves nothing to complete.
+    if (windows_.HoldLoginBack([this] {
+            if (inWorld_) completeLogin();
+        }))
+        return;
     completeLogin();
 }
 
@@ -518,8 +527,12 @@ void CLoginSession::onSessionPacket(CClientSock&, CPacketReader& p) {
                 saveConfigDirective(Directive::CurrentVer, std::to_string(int(number)).c_str());
                 break;
             }
-            // The saved desktop is not restored yet, so the tip takes the position used without one.
-            windows_.ShowTip(shown, 200, 100);
+            // Beside a restored desktop on a large screen the tip stands low and right, clear of
+            // the saved windows.
+            int width = 640, height = 480;
+            if (screenSize) screenSize(&width, &height);
+            const bool aside = desktopRestored && desktopRestored() && width >= 800 && height >= 600;
+            windows_.ShowTip(shown, aside ? 450 : 200, aside ? 500 : 100);
             if (kind == 0) {
                 Config::LastTip = int(number);
                 saveConfigDirective(Directive::LastTip, std::to_string(int(number)).c_str());

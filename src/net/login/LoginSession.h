@@ -53,6 +53,13 @@ public:
     std::function<void()> resetDisplay;
     // Reloads the per-character state after the login completes (macros, desktop).
     std::function<void()> reloadCharacterState;
+    // Whether the login's desktop restore placed saved windows; may be empty (none was).
+    std::function<bool()> desktopRestored;
+    // The screen size in pixels, for placing the tip window; may be empty (640 x 480).
+    std::function<void(int*, int*)> screenSize;
+    // Lets the player resize the main window from now on (after the play request); may be
+    // empty.
+    std::function<void()> allowWindowResize;
     // Opens a web page; WebAddress::Open unless a test replaces it.
     std::function<bool(const std::string&)> openWebPage;
 

@@ -85,4 +85,8 @@ public:
     virtual void SetWaitCursor(bool on) = 0;
     // Closes every closable window (return to login).
     virtual void CloseAll() = 0;
+    // When a message window is open that holds the login back, `complete` is attached to its
+    // button (it runs after the window's own follow-up) and true is returned; false when no
+    // window holds the login back and the caller completes it at once.
+    virtual bool HoldLoginBack(std::function<void()> complete) { return false; }
 };

@@ -10,6 +10,17 @@ bool RecordingLoginWindows::PressOk() {
     return true;
 }
 
+bool RecordingLoginWindows::HoldLoginBack(std::function<void()> complete) {
+    if (messages.empty()) return false;
+    calls.push_back("HoldLoginBack " + messages.back().text);
+    std::function<void()> before = std::move(messages.back().after);
+    messages.back().after = [before = std::move(before), complete = std::move(complete)] {
+        if (before) before();
+        complete();
+    };
+    return true;
+}
+
 bool RecordingLoginWindows::Called(const std::string& prefix) const {
     for (const std::string& c : calls)
         if (c.rfind(prefix, 0) == 0) return true;

@@ -47,6 +47,8 @@ public:
     std::string LastMessage() const { return messages.empty() ? std::string() : messages.back().text; }
     // Presses the button of the oldest message window; false when none is open.
     bool PressOk();
+    // The newest unanswered message window holds the login back.
+    bool HoldLoginBack(std::function<void()> complete) override;
     // Whether any recorded call starts with the text.
     bool Called(const std::string& prefix) const;
 
