@@ -10,6 +10,7 @@
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
 #include "ui/MapGump.h"
+#include "ui/MouseManager.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
@@ -20,6 +21,8 @@ void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_
 }
 
 void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
+
+bool ClientWorldHooks::CursorFar() { return !MouseManager::IsCursorNear(); }
 
 void FollowPlayer(bool fullRedraw) {
     MoveCameraToPlayer(fullRedraw);

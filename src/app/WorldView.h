@@ -9,6 +9,8 @@ public:
     void ViewFollowsPlayer(bool cellChanged) override;
     void StepValues(uint16_t body, int* walk, int* run) override;
     int RemapBody(int body) override;
+    // A walk asked by the mouse runs when the cursor is far from the game window's centre.
+    bool CursorFar() override;
 
     void PlayerPlaced(bool entered) override;
     // The picked-up item goes under the cursor in the drag gump, and leaves with it.

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,7 +132,7 @@ protected:
         CDHDCache::shutdown();
     }
     void TearDown() override {
-        if (!folder.empty()) std::filesystem::remove_all(folder);
+        if (!folder.empty() && !std::getenv("ZN_KEEP_TEST_FOLDER")) std::filesystem::remove_all(folder);
     }
 
     std::map<std::string, std::string> Environment() const {
@@ -202,6 +203,20 @@ const Window kCreationSecond = {"second creation window", {110, 75, 420, 330}, t
                                 {{100, 10, 220, 18}, {20, 42, 110, 70}, {44, 146, 300, 40}, {324, 290, 72, 16}},
                                 {{20, 200, 380, 80}}};
 
+// Before a picture the pointer goes to the bottom-right corner, outside every window: the
+// picture shows the cursor as the player sees it, and it must not stand on a plain part.
+std::string PointerAside(const std::string& script) {
+    std::string out;
+    for (size_t at = 0, end; at < script.size(); at = end + 1) {
+        end = script.find('\n', at);
+        if (end == std::string::npos) end = script.size();
+        const std::string line = script.substr(at, end - at);
+        if (line == "shot") out += "move 636 476\nwait 100\n";
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The Log In button, and the first row of the shard list.
 const std::string kLogIn = "move 246 320\n";
 const std::string kFirstShard = "move 236 105\n";
@@ -219,14 +234,14 @@ TEST_P(LoginScreenshotsTest, TheLoginAndStatusWindowsWhileTheServerIsSilent) {
     ASSERT_EQ(listen(silent, 4), 0);
     ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << ntohs(address.sin_port) << "\r\n";
-    std::ofstream(script) << "until WinMain: just before main program loop.\n"
+    std::ofstream(script) << PointerAside("until WinMain: just before main program loop.\n"
                              "shot\n"
                              "type demo\n"
                              "key Tab\n"
                              "type demo\n"
                              "key Enter\n"
                              "until opened gump CLoginBox 'login status gump'\n"
-                             "shot\n";
+                             "shot\n");
     ZnProcess zn(folder, "zn", Environment());
     ASSERT_TRUE(zn.WaitForOutput("ClientHooks::Screenshot: saved", 30000, 2)) << zn.Output();
 
@@ -241,7 +256,7 @@ TEST_P(LoginScreenshotsTest, TheLoginAndStatusWindowsWhileTheServerIsSilent) {
 }
 
 TEST_P(LoginScreenshotsTest, EveryWindowOnTheWayToANewCharacter) {
-    std::ofstream(script) << "until WinMain: just before main program loop.\n"
+    std::ofstream(script) << PointerAside("until WinMain: just before main program loop.\n"
                              "type demo\n"
                              "key Tab\n"
                              "type wrong\n" +
@@ -271,7 +286,7 @@ TEST_P(LoginScreenshotsTest, EveryWindowOnTheWayToANewCharacter) {
                                  "shot\n"
                                  "type Ayla\n"
                                  "key Enter\n"
-                                 "shot\n";
+                                 "shot\n");
     ShardProcess shard(folder, {});
     ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
     std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
@@ -299,12 +314,16 @@ TEST_P(LoginScreenshotsTest, ATooltipShowsWhileTheMouseRestsOnLogIn) {
     ASSERT_TRUE(zn.Roundtrip(SIGUSR1, "ClientHooks::Screenshot: saved")) << zn.Output();
     Picture pic;
     ASSERT_TRUE(Load(0, pic));
-    // The tooltip stands above and right of the mouse (246, 320): a grey-bordered box whose
-    // bottom edge is the row above the mouse, with its light text inside.
+    // The tooltip stands above and right of the mouse (246, 320), past the cursor's image: a
+    // grey-bordered box whose bottom edge is the row above the mouse, with its light text
+    // inside.
+    const uint32_t grey = Widen(uint16_t(16 << 10 | 16 << 5 | 16));
+    int left = 247;
+    while (left < 246 + 250 && !Near(pic.At(left, 319), grey)) ++left;
     int border = 0;
-    for (int x = 246; x < 266; ++x) border += Near(pic.At(x, 319), Widen(uint16_t(16 << 10 | 16 << 5 | 16)));
-    EXPECT_EQ(border, 20);
-    EXPECT_GE(TextPixels(pic, {247, 298, 80, 20}), 12);
+    for (int x = left; x < left + 20; ++x) border += Near(pic.At(x, 319), grey);
+    EXPECT_EQ(border, 20) << "left edge at " << left;
+    EXPECT_GE(TextPixels(pic, {left + 1, 298, 80, 20}), 12);
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
 }
