@@ -6,14 +6,19 @@
 // shard forces, client and shard still agree on the sequence and the place.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Png.h"
 #include "support/ShardProcess.h"
 #include "support/WorldSnapshot.h"
 #include "support/ZnProcess.h"
@@ -46,9 +51,52 @@ public:
         // A world of nobody else: nothing stands in the way.
         std::ofstream(folder + "/world.txt") << "# an empty world\n";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        zn.reset();
+        shard.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Puts the character somewhere else than the start square before the shard reads it.
+    void MoveCharacter(int x, int y) {
+        std::string accounts = zntest::ReadWhole(folder + "/accounts.cfg");
+        const std::string at = " 128 132 0 Wanderer";
+        accounts.replace(accounts.find(at), at.size(), " " + std::to_string(x) + " " + std::to_string(y) + " 0 Wanderer");
+        std::ofstream(folder + "/accounts.cfg") << accounts;
+    }
+
+    // Starts the shard with the world text and the client with the input script; both run
+    // until the test ends.
+    void Start(const std::string& world, const std::string& input) {
+        std::ofstream(folder + "/world.txt") << world;
+        std::ofstream(script) << input;
+        shard = std::make_unique<ShardProcess>(folder, std::vector<std::string>{"--world", folder + "/world.txt"});
+        ASSERT_NE(shard->loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+        std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard->loginPort << "\r\n";
+        zn = std::make_unique<ZnProcess>(
+            folder, "zn",
+            std::map<std::string, std::string>{{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    }
+
+    // Asks for snapshots until the player stands at (x, y) and the shard has taken `steps`
+    // steps; the last snapshot read is left in `s`.
+    bool WaitForPlayerAt(int x, int y, size_t steps, WorldSnapshot& s) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (CountSteps() >= steps &&
+                zntest::PollWorldSnapshot(*zn, dump, s, [&](const WorldSnapshot& w) {
+                    return w.Object(kCharacter)["x"] == x && w.Object(kCharacter)["y"] == y;
+                }, 2000))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    size_t CountSteps() const;
 
     std::string folder, dump, script;
+    std::unique_ptr<ShardProcess> shard;
+    std::unique_ptr<ZnProcess> zn;
 };
 
 // The move requests in the shard's log: their sequence numbers in order.
@@ -63,6 +111,21 @@ size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+size_t ClientWalkTest::CountSteps() const { return Count(shard->Log(), " stepped; at "); }
+
+// The move requests in the shard's log: direction, running flag, sequence and walk key.
+struct MoveRequest {
+    int direction, run, sequence;
+    std::string key;
+};
+std::vector<MoveRequest> MoveRequests(const std::string& log) {
+    std::regex decoded(R"(decoded 0x02 dir=(\d+) run=(\d) seq=(\d+) key=0x([0-9A-Fa-f]{8}))");
+    std::vector<MoveRequest> out;
+    for (std::sregex_iterator it(log.begin(), log.end(), decoded), end; it != end; ++it)
+        out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), (*it)[4]});
+    return out;
 }
 
 // Four presses of Page Up against a shard that answers the second request with trouble:
@@ -170,6 +233,101 @@ TEST_F(ClientWalkTest, FivePressesOfPageUpWalkFiveCellsNorth) {
 
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
+
+// The pixels of a screenshot as 0xAARRGGBB words.
+struct Picture {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    uint32_t At(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+};
+
+// The character's shirt (hue 53) is drawn in (0x6A, 0xE6, 0x6A), a colour nothing else near
+// the start has: the player is drawn centred when at least 150 pixels of it lie around the
+// middle of the 640 x 480 game window, their mean 2 pixels of the shirt's place above the
+// foot at (320, 237).
+bool PlayerDrawnAtCentre(const Picture& p) {
+    auto near = [](uint32_t got, int want) { return std::abs(int(got & 0xFF) - want) <= 12; };
+    long n = 0, sx = 0, sy = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.At(x, y);
+            if (near(c >> 16, 0x6A) && near(c >> 8, 0xE6) && near(c, 0x6A)) ++n, sx += x, sy += y;
+        }
+    return n >= 150 && std::abs(double(sx) / double(n) - 320) <= 3 && std::abs(double(sy) / double(n) - 198) <= 3;
+}
+
+// Asks the client for pictures (SIGUSR1) until one shows the player at the centre; false
+// after 20 s.
+bool ShotWithPlayerAtCentre(ZnProcess& zn, const std::string& folder, Picture& out) {
+    const std::string saved = "ClientHooks::Screenshot: saved";
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!zn.Roundtrip(SIGUSR1, saved)) return false;
+        const std::string path = folder + "/log/ZNShot" + std::to_string(zn.Count(saved) - 1) + ".png";
+        if (zntest::LoadPng(path, out.argb, out.width, out.height) && out.width == 640 && out.height == 480 &&
+            PlayerDrawnAtCentre(out))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// The entry faces east, so five presses of Page Down (down and to the right on the screen:
+// east on the map) are five steps, sequences 0 to 4, each with a walk key of its own. The
+// pictures before and after show the player at the centre of the game window both times,
+// and the ground shifted by five cells: 110 pixels up and 110 to the left.
+TEST_F(ClientWalkTest, FivePressesOfPageDownWalkFiveCellsEastWithThePlayerKeptAtTheCentre) {
+    // The keys wait for the test's first snapshot, asked for once the first picture is taken.
+    std::string lines = "until entered the world\nmove 630 10\nuntil ClientHooks::DumpWorld: wrote\n";
+    for (int i = 0; i < 5; ++i) lines += "key PageDown\nwait 400\n";
+    Start("facing 2\n", lines);
+    ASSERT_TRUE(zn);
+    ASSERT_TRUE(zn->WaitForOutput("entered the world", 30000)) << zn->Output() << shard->Log();
+    Picture before, after;
+    ASSERT_TRUE(ShotWithPlayerAtCentre(*zn, folder, before)) << zn->Output();
+    ASSERT_TRUE(zn->Roundtrip(SIGUSR2, "ClientHooks::DumpWorld: wrote ")) << zn->Output();
+    WorldSnapshot s;
+    ASSERT_TRUE(WaitForPlayerAt(kStartX + 5, kStartY, 5, s)) << s.text << shard->Log() << zn->Output();
+    ASSERT_TRUE(ShotWithPlayerAtCentre(*zn, folder, after)) << zn->Output();
+
+    const std::string log = shard->Log();
+    std::vector<int> sequences;
+    std::set<std::string> keys;
+    for (const MoveRequest& r : MoveRequests(log)) {
+        EXPECT_EQ(r.direction, 2) << log;
+        EXPECT_EQ(r.run, 0) << log;
+        EXPECT_NE(r.key, "00000000") << log;
+        sequences.push_back(r.sequence);
+        keys.insert(r.key);
+    }
+    EXPECT_EQ(sequences, (std::vector<int>{0, 1, 2, 3, 4})) << log;
+    EXPECT_EQ(keys.size(), 5u) << log;
+    EXPECT_EQ(Count(log, " stepped; at "), 5u) << log;
+    EXPECT_NE(log.find("walk request 5 stepped; at 133,132,0 facing 2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "decoded 0x22 resync"), 0u) << log;
+
+    EXPECT_EQ(s.Object(kCharacter)["x"], kStartX + 5) << s.text;
+    EXPECT_EQ(s.Object(kCharacter)["y"], kStartY) << s.text;
+    EXPECT_EQ(s.Object(kCharacter)["direction"], 2) << s.text;
+
+    // Up and to the left of the player (away from it in both pictures and from the cursor),
+    // the tree and the path: every pixel is the one 110 pixels down and right of it before,
+    // and enough of them differ from the pixel at the same place.
+    int shifted = 0, unchanged = 0, total = 0;
+    for (int y = 20; y < 150; ++y)
+        for (int x = 20; x < 180; ++x) {
+            ++total;
+            shifted += after.At(x, y) == before.At(x + 110, y + 110);
+            unchanged += after.At(x, y) == before.At(x, y);
+        }
+    EXPECT_GE(shifted, total * 99 / 100);
+    EXPECT_LE(unchanged, total * 95 / 100);
+
+    zn->Signal(SIGTERM);
+    EXPECT_EQ(zn->Wait(), 0) << zn->Output();
 }
 
 }  // namespace

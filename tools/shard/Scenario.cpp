@@ -266,6 +266,10 @@ struct Parser {
         if (!Fields(l, 1)) return;
         out.ackDelayMs = static_cast<int>(l.Field(0, "delay", 0, kMaxDelayMs));
     }
+    void Facing(Line& l) {
+        if (!Fields(l, 1)) return;
+        out.entryFacing = static_cast<uint8_t>(l.Field(0, "direction", 0, 7));
+    }
     void Force(Line& l) {
         if (!Fields(l, 1)) return;
         ScenarioTimed t{};
@@ -320,6 +324,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "reject") p.StepSwitch(l, out.rejectSteps);
         else if (k == "badack") p.StepSwitch(l, out.badAckSteps);
         else if (k == "ackdelay") p.AckDelay(l);
+        else if (k == "facing") p.Facing(l);
         else if (k == "force") p.Force(l);
         else if (k == "target") p.Target(l);
         else l.Fail("unknown keyword '" + k + "'");

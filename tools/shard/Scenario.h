@@ -106,6 +106,8 @@ struct Scenario {
     std::vector<ScenarioHeight> heights;
     std::vector<int> rejectSteps, badAckSteps;
     int ackDelayMs = 0;
+    // The direction the player faces on entering (0 north .. 7 north-west).
+    uint8_t entryFacing = 0;
     std::vector<ScenarioTimed> timed;  // in the order of their time
 
     const ScenarioMobile* FindMobile(uint32_t serial) const;

@@ -53,13 +53,13 @@ Bytes DeleteRefused(uint8_t code) { return PacketWriter(0x85).Put8(code).Finish(
 
 Bytes LoginRefused(uint8_t reason) { return PacketWriter(0x53).Put8(reason).Finish(); }
 
-Bytes LoginConfirm(const Character& c) {
+Bytes LoginConfirm(const Character& c, uint8_t direction) {
     PacketWriter w(0x1B);
     w.Put32(c.serial).Put32(0);
     w.Put16(c.female ? kBodyFemale : kBodyMale);
     w.Put16(static_cast<uint16_t>(c.x)).Put16(static_cast<uint16_t>(c.y));
     w.Put16(static_cast<uint16_t>(static_cast<int16_t>(c.z)));
-    w.Put8(0).Put8(0);  // direction north, server id 0
+    w.Put8(direction & 7).Put8(0);  // direction, server id 0
     w.Put32(0);
     w.Put16(0).Put16(0).Put16(kMapWidth).Put16(kMapHeight);  // server area
     w.PutZeros(6);

@@ -32,7 +32,7 @@ Bytes CharacterListPacket(const Account& account);
 Bytes CharacterListUpdate(const Account& account);
 Bytes DeleteRefused(uint8_t code);
 Bytes LoginRefused(uint8_t reason);
-Bytes LoginConfirm(const Character& c);
+Bytes LoginConfirm(const Character& c, uint8_t direction);
 Bytes WornItemPacket(const WornItem& item, uint32_t mobile);
 Bytes GlobalLight(uint8_t level);
 Bytes GameTime(uint8_t hour, uint8_t minute, uint8_t second);

@@ -37,7 +37,7 @@ void Shard::RegisterWalkHandlers() {
 
 void Shard::StartWalk(Connection& c, const Character& ch) {
     c.walk = PlayerWalk();
-    c.walk.Place(ch.x, ch.y, ch.z, 0);  // the login confirmation faces north
+    c.walk.Place(ch.x, ch.y, ch.z, scenario_.entryFacing);  // as the login confirmation faces
     c.groundZ = ch.z;
     uint32_t keys[kWalkKeySlots];
     for (uint32_t& k : keys) {

@@ -131,12 +131,17 @@ TEST(Scenario, WalkingLinesAreRead) {
     EXPECT_EQ(w.timed[1].targetType, 1);
     EXPECT_EQ(w.timed[1].cursor, 0x01020304u);
     EXPECT_EQ(w.timed[1].flags, 2);
+    EXPECT_EQ(w.entryFacing, 0);  // north unless a line says otherwise
+    ASSERT_TRUE(shard::ParseScenario("facing 6\n", w, error)) << error;
+    EXPECT_EQ(w.entryFacing, 6);
     for (auto [text, message] : std::vector<std::pair<const char*, const char*>>{
              {"reject", "line 1: 'reject' needs step=N"},
              {"badack step=0", "line 1: step 0 is outside 1-100000"},
              {"force 8", "line 1: direction 8 is outside 0-7"},
              {"target type=2", "line 1: type 2 is outside 0-1"},
              {"block 1", "line 1: 'block' takes 2 fields, not 1"},
+             {"facing 8", "line 1: direction 8 is outside 0-7"},
+             {"facing", "line 1: 'facing' takes 1 fields, not 0"},
              {"ackdelay 10 step=1", "line 1: 'ackdelay' has no option 'step'"}}) {
         EXPECT_FALSE(shard::ParseScenario(text, w, error)) << text;
         EXPECT_EQ(error, message);
@@ -174,7 +179,10 @@ protected:
         if (!game) return nullptr;
         game->Send(PlayCharacter("Arden Vale", 0));
         while (auto p = game->Read()) {
-            if ((*p)[0] == 0x1B) player = Be32(*p, 1);
+            if ((*p)[0] == 0x1B) {
+                player = Be32(*p, 1);
+                confirm = *p;
+            }
             if ((*p)[0] == 0xBF) keyPacket = *p;
             if ((*p)[0] == 0xBE) break;
         }
@@ -204,7 +212,7 @@ protected:
     }
 
     uint32_t player = 0;
-    Bytes keyPacket;
+    Bytes confirm, keyPacket;
     std::vector<uint32_t> keys;
 };
 
@@ -231,6 +239,30 @@ TEST_F(Walk, TurnThenStepsEastAreAcknowledged) {
     EXPECT_NE(logText.find("walk request 3 stepped; at 130,132,0 facing 2"), std::string::npos);
     // A used key comes back refused, with the place the shard holds.
     EXPECT_EQ(Answers(*game, Step(2, 3, keys[0])), std::vector<Bytes>({Bytes{0x21, 3, 0, 130, 0, 132, 2, 0}}));
+}
+
+TEST_F(Walk, TheEntryFacesTheScenariosDirectionAndTheFirstRequestThereSteps) {
+    auto game = Enter("facing 2\n");
+    ASSERT_TRUE(game);
+    // Serial, unknown, body, x, y, z, then the direction.
+    ASSERT_EQ(confirm.size(), 37u);
+    EXPECT_EQ(Bytes(confirm.begin() + 11, confirm.begin() + 18), Bytes({0, 128, 0, 132, 0, 0, 2}));
+    EXPECT_EQ(Verdict(*game, Step(2, 0, keys[0])), Bytes({0x22, 0, 1}));
+    EXPECT_NE(logText.find("walk request 1 stepped; at 129,132,0 facing 2"), std::string::npos) << logText;
+    // A resync names the same facing.
+    auto got = Answers(*game, Req(0x22).U8(0).U8(0).Done());
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 19u);
+    EXPECT_EQ(got[0][17], 2);
+}
+
+TEST_F(Walk, WithoutAFacingLineTheEntryFacesNorthAndTheFirstRequestEastTurns) {
+    auto game = Enter("");
+    ASSERT_TRUE(game);
+    ASSERT_EQ(confirm.size(), 37u);
+    EXPECT_EQ(confirm[17], 0);
+    EXPECT_EQ(Verdict(*game, Step(2, 0, keys[0])), Bytes({0x22, 0, 1}));
+    EXPECT_NE(logText.find("walk request 1 turned; at 128,132,0 facing 2"), std::string::npos) << logText;
 }
 
 TEST_F(Walk, BlockedCellsAndBadSequencesAreRejectedWithThePlace) {
