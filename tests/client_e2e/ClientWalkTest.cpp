@@ -330,4 +330,83 @@ TEST_F(ClientWalkTest, FivePressesOfPageDownWalkFiveCellsEastWithThePlayerKeptAt
     EXPECT_EQ(zn->Wait(), 0) << zn->Output();
 }
 
+// Waits until the shard has judged every move request it decoded and the client's snapshot
+// shows the player where the shard's last step put it; that place is left in x and y.
+bool WaitUntilClientAndShardAgree(ClientWalkTest& t, WorldSnapshot& s, int& x, int& y) {
+    const std::regex verdict(R"(walk request \d+ (?:stepped|turned|[a-z ]+; rejected); at (\d+),(\d+),)");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string log = t.shard->Log();
+        size_t judged = 0;
+        for (std::sregex_iterator it(log.begin(), log.end(), verdict), last; it != last; ++it, ++judged) {
+            x = std::stoi((*it)[1]);
+            y = std::stoi((*it)[2]);
+        }
+        if (judged > 0 && judged == MoveRequests(log).size() &&
+            zntest::PollWorldSnapshot(*t.zn, t.dump, s, [&](const WorldSnapshot& w) {
+                return w.Object(kCharacter)["x"] == x && w.Object(kCharacter)["y"] == y;
+            }, 1000))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The right button held down and to the right of the centre walks east (screen direction
+// 3, map direction 2): near the centre at a walk, far from it at a run. The player moves
+// east along its row and the client's place is the shard's.
+TEST_F(ClientWalkTest, TheRightButtonHeldDownAndRightOfTheCentreWalksThenRunsEast) {
+    Start("facing 2\n",
+          "until entered the world\nwait 1000\nmove 380 300\nwait 200\npress R 380 300\nwait 500\n"
+          "release R 380 300\nwait 1500\nmove 470 390\nwait 200\npress R 470 390\nwait 500\nrelease R 470 390\n");
+    ASSERT_TRUE(zn);
+    ASSERT_TRUE(zn->WaitForOutput("InputScript: line 13: release R 470 390", 40000)) << zn->Output() << shard->Log();
+    WorldSnapshot s;
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitUntilClientAndShardAgree(*this, s, x, y)) << s.text << shard->Log();
+
+    const std::string log = shard->Log();
+    const std::vector<MoveRequest> requests = MoveRequests(log);
+    ASSERT_FALSE(requests.empty()) << log;
+    // Walking requests first, then running ones, each kind at least once, all east.
+    std::vector<int> runs;
+    for (const MoveRequest& r : requests) {
+        EXPECT_EQ(r.direction, 2) << log;
+        if (runs.empty() || runs.back() != r.run) runs.push_back(r.run);
+    }
+    EXPECT_EQ(runs, (std::vector<int>{0, 1})) << log;
+    EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, " stepped; at "), requests.size()) << log;
+
+    EXPECT_EQ(x, kStartX + int(requests.size())) << log;
+    EXPECT_EQ(y, kStartY) << log;
+    EXPECT_EQ(s.Object(kCharacter)["direction"], 2) << s.text;
+
+    zn->Signal(SIGTERM);
+    EXPECT_EQ(zn->Wait(), 0) << zn->Output();
+}
+
+// At the walking yard's corner: from (113, 143), with a post north at (113, 142), the key
+// for up-right on the screen (map north-east) slides along the post and asks for a step
+// east, which the shard takes; a request north-east would have been refused.
+TEST_F(ClientWalkTest, ADiagonalBlockedOnOneSideBecomesTheStraightStepAlongIt) {
+    MoveCharacter(113, 143);
+    Start("facing 2\nblock 113 142\nblock 112 141\n", "until entered the world\nwait 1000\nkey Right\n");
+    ASSERT_TRUE(zn);
+    WorldSnapshot s;
+    ASSERT_TRUE(WaitForPlayerAt(114, 143, 1, s)) << s.text << shard->Log() << zn->Output();
+
+    const std::string log = shard->Log();
+    const std::vector<MoveRequest> requests = MoveRequests(log);
+    ASSERT_EQ(requests.size(), 1u) << log;
+    EXPECT_EQ(requests[0].direction, 2) << log;
+    EXPECT_EQ(requests[0].sequence, 0) << log;
+    EXPECT_NE(log.find("walk request 1 stepped; at 114,143,0 facing 2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
+    EXPECT_EQ(s.Object(kCharacter)["direction"], 2) << s.text;
+
+    zn->Signal(SIGTERM);
+    EXPECT_EQ(zn->Wait(), 0) << zn->Output();
+}
+
 }  // namespace
