@@ -3,13 +3,18 @@
 // on the screen) send five move requests, sequences 0 to 4, each carrying one of the walk
 // keys the shard handed out; the shard takes five steps and the client's snapshot shows the
 // player five cells further north. After a rejection, a wrong acknowledgement or a step the
-// shard forces, client and shard still agree on the sequence and the place.
+// shard forces, client and shard still agree on the sequence and the place. Entering
+// facing east, five presses of Page Down walk five cells east with the player drawn at the
+// centre of the pictures before and after; the right button held to the right of and below
+// the centre walks, then runs, east; at the walking yard's corner a diagonal blocked on one
+// side becomes the straight step along it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <regex>
@@ -258,20 +263,36 @@ bool PlayerDrawnAtCentre(const Picture& p) {
     return n >= 150 && std::abs(double(sx) / double(n) - 320) <= 3 && std::abs(double(sy) / double(n) - 198) <= 3;
 }
 
-// Asks the client for pictures (SIGUSR1) until one shows the player at the centre; false
-// after 20 s.
-bool ShotWithPlayerAtCentre(ZnProcess& zn, const std::string& folder, Picture& out) {
+// Asks the client for pictures (SIGUSR1) until one shows the player at the centre and
+// passes `also`; false after 20 s.
+bool ShotWithPlayerAtCentre(ZnProcess& zn, const std::string& folder, Picture& out,
+                            const std::function<bool(const Picture&)>& also = nullptr) {
     const std::string saved = "ClientHooks::Screenshot: saved";
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         if (!zn.Roundtrip(SIGUSR1, saved)) return false;
         const std::string path = folder + "/log/ZNShot" + std::to_string(zn.Count(saved) - 1) + ".png";
         if (zntest::LoadPng(path, out.argb, out.width, out.height) && out.width == 640 && out.height == 480 &&
-            PlayerDrawnAtCentre(out))
+            PlayerDrawnAtCentre(out) && (!also || also(out)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
+}
+
+// Up and to the left of the player (away from it in both pictures and from the cursor),
+// where the tree and the path are: whether every pixel is the one 110 pixels down and to the
+// right of it in `before` (the ground moved five cells east), while enough of them differ
+// from the pixel at the same place.
+bool GroundShiftedFiveCellsEast(const Picture& before, const Picture& after) {
+    int shifted = 0, unchanged = 0, total = 0;
+    for (int y = 20; y < 150; ++y)
+        for (int x = 20; x < 180; ++x) {
+            ++total;
+            shifted += after.At(x, y) == before.At(x + 110, y + 110);
+            unchanged += after.At(x, y) == before.At(x, y);
+        }
+    return shifted >= total * 99 / 100 && unchanged <= total * 95 / 100;
 }
 
 // The entry faces east, so five presses of Page Down (down and to the right on the screen:
@@ -290,7 +311,10 @@ TEST_F(ClientWalkTest, FivePressesOfPageDownWalkFiveCellsEastWithThePlayerKeptAt
     ASSERT_TRUE(zn->Roundtrip(SIGUSR2, "ClientHooks::DumpWorld: wrote ")) << zn->Output();
     WorldSnapshot s;
     ASSERT_TRUE(WaitForPlayerAt(kStartX + 5, kStartY, 5, s)) << s.text << shard->Log() << zn->Output();
-    ASSERT_TRUE(ShotWithPlayerAtCentre(*zn, folder, after)) << zn->Output();
+    // The last step's animation may still be under way when the snapshot shows its cell.
+    EXPECT_TRUE(ShotWithPlayerAtCentre(*zn, folder, after, [&](const Picture& p) {
+        return GroundShiftedFiveCellsEast(before, p);
+    })) << zn->Output();
 
     const std::string log = shard->Log();
     std::vector<int> sequences;
@@ -313,18 +337,6 @@ TEST_F(ClientWalkTest, FivePressesOfPageDownWalkFiveCellsEastWithThePlayerKeptAt
     EXPECT_EQ(s.Object(kCharacter)["y"], kStartY) << s.text;
     EXPECT_EQ(s.Object(kCharacter)["direction"], 2) << s.text;
 
-    // Up and to the left of the player (away from it in both pictures and from the cursor),
-    // the tree and the path: every pixel is the one 110 pixels down and right of it before,
-    // and enough of them differ from the pixel at the same place.
-    int shifted = 0, unchanged = 0, total = 0;
-    for (int y = 20; y < 150; ++y)
-        for (int x = 20; x < 180; ++x) {
-            ++total;
-            shifted += after.At(x, y) == before.At(x + 110, y + 110);
-            unchanged += after.At(x, y) == before.At(x, y);
-        }
-    EXPECT_GE(shifted, total * 99 / 100);
-    EXPECT_LE(unchanged, total * 95 / 100);
 
     zn->Signal(SIGTERM);
     EXPECT_EQ(zn->Wait(), 0) << zn->Output();
