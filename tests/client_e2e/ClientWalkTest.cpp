@@ -104,14 +104,6 @@ public:
     std::unique_ptr<ZnProcess> zn;
 };
 
-// The move requests in the shard's log: their sequence numbers in order.
-std::vector<int> Sequences(const std::string& log) {
-    std::regex decoded(R"(decoded 0x02 dir=\d+ run=\d seq=(\d+))");
-    std::vector<int> out;
-    for (std::sregex_iterator it(log.begin(), log.end(), decoded), end; it != end; ++it) out.push_back(std::stoi((*it)[1]));
-    return out;
-}
-
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -131,6 +123,29 @@ std::vector<MoveRequest> MoveRequests(const std::string& log) {
     for (std::sregex_iterator it(log.begin(), log.end(), decoded), end; it != end; ++it)
         out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), (*it)[4]});
     return out;
+}
+
+// Their sequence numbers in order.
+std::vector<int> Sequences(const std::string& log) {
+    std::vector<int> out;
+    for (const MoveRequest& r : MoveRequests(log)) out.push_back(r.sequence);
+    return out;
+}
+
+// Five walking requests in one map direction, sequences 0 to 4, each with a walk key, a
+// different one every time.
+void ExpectFiveWalkingSteps(const std::string& log, int direction) {
+    std::vector<int> sequences;
+    std::set<std::string> keys;
+    for (const MoveRequest& r : MoveRequests(log)) {
+        EXPECT_EQ(r.direction, direction) << log;
+        EXPECT_EQ(r.run, 0) << log;
+        EXPECT_NE(r.key, "00000000") << log;
+        sequences.push_back(r.sequence);
+        keys.insert(r.key);
+    }
+    EXPECT_EQ(sequences, (std::vector<int>{0, 1, 2, 3, 4})) << log;
+    EXPECT_EQ(keys.size(), 5u) << log;
 }
 
 // Four presses of Page Up against a shard that answers the second request with trouble:
@@ -216,21 +231,8 @@ TEST_F(ClientWalkTest, FivePressesOfPageUpWalkFiveCellsNorth) {
     // The shard's record of the requests: map direction 0 (north), walking, sequences 0-4,
     // each with a walk key, a different one every time.
     const std::string log = shard.Log();
-    std::regex decoded(R"(decoded 0x02 dir=(\d+) run=(\d) seq=(\d+) key=0x([0-9A-Fa-f]{8}))");
-    std::vector<int> sequences;
-    std::set<std::string> keys;
-    for (std::sregex_iterator it(log.begin(), log.end(), decoded), end; it != end; ++it) {
-        EXPECT_EQ((*it)[1], "0") << log;
-        EXPECT_EQ((*it)[2], "0") << log;
-        EXPECT_NE((*it)[4], "00000000") << log;
-        sequences.push_back(std::stoi((*it)[3]));
-        keys.insert((*it)[4]);
-    }
-    EXPECT_EQ(sequences, (std::vector<int>{0, 1, 2, 3, 4})) << log;
-    EXPECT_EQ(keys.size(), 5u) << log;
-    size_t steps = 0;
-    for (size_t at = log.find(" stepped; at "); at != std::string::npos; at = log.find(" stepped; at ", at + 1)) ++steps;
-    EXPECT_EQ(steps, 5u) << log;
+    ExpectFiveWalkingSteps(log, 0);
+    EXPECT_EQ(Count(log, " stepped; at "), 5u) << log;
     EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
 
     EXPECT_EQ(s.Object(kCharacter).values.at("x"), kStartX) << s.text;
@@ -317,17 +319,7 @@ TEST_F(ClientWalkTest, FivePressesOfPageDownWalkFiveCellsEastWithThePlayerKeptAt
     })) << zn->Output();
 
     const std::string log = shard->Log();
-    std::vector<int> sequences;
-    std::set<std::string> keys;
-    for (const MoveRequest& r : MoveRequests(log)) {
-        EXPECT_EQ(r.direction, 2) << log;
-        EXPECT_EQ(r.run, 0) << log;
-        EXPECT_NE(r.key, "00000000") << log;
-        sequences.push_back(r.sequence);
-        keys.insert(r.key);
-    }
-    EXPECT_EQ(sequences, (std::vector<int>{0, 1, 2, 3, 4})) << log;
-    EXPECT_EQ(keys.size(), 5u) << log;
+    ExpectFiveWalkingSteps(log, 2);
     EXPECT_EQ(Count(log, " stepped; at "), 5u) << log;
     EXPECT_NE(log.find("walk request 5 stepped; at 133,132,0 facing 2"), std::string::npos) << log;
     EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
