@@ -512,6 +512,8 @@ void CObjectManager::EnterWorld(uint32_t serial, uint16_t body, int x, int y, in
     player->running = direction & 0x80;
     player->queuedMoves = 0;
     player->stepFramesLeft = 0;
+    // The idle time counts from the entry, not from the start of the program.
+    player->lastUpdate = int32_t(Now());
     player->SetLocation(x, y, z);
     MapManager::SetView(x, y, z, 0);
     Walk::SetDeathScreen(false);

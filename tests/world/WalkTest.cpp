@@ -698,6 +698,21 @@ TEST_F(WalkTest, AStandingPlayerSometimesIdles) {
     EXPECT_LT(P()->action, 0);
 }
 
+TEST_F(WalkTest, ThePlayerDoesNotIdleRightAfterEnteringTheWorld) {
+    // Long after the program started, the idle time counts from the entry.
+    clock_.Set(5000000);
+    CObjectManager::EnterWorld(kPlayer, 400, kPlayerX, kPlayerY, 0, 2);
+    for (int i = 0; i < 5000; ++i) Walk::UpdatePlayerStep();
+    EXPECT_LT(P()->action, 0);
+    clock_.Set(5000000 + 15001);
+    int ticks = 0;
+    while (P()->action < 0 && ticks < 100000) {
+        Walk::UpdatePlayerStep();
+        ++ticks;
+    }
+    EXPECT_GE(P()->action, 0);
+}
+
 // ---- heights at a point of a cell ---------------------------------------------------------------
 
 TEST(WalkGetZVal, CentreEdgesCornersAndTheMeanBetween) {
