@@ -44,7 +44,8 @@ struct GroupSpec {
 // attack, being hit, and falling forward and backward in death.
 const GroupSpec kPeopleGroups[] = {
     {0, 5, Motion::Move},    {1, 5, Motion::Move},   {2, 5, Motion::Move},    {3, 5, Motion::Move},
-    {4, 2, Motion::Stand},   {7, 2, Motion::Stand},  {8, 2, Motion::Stand},   {9, 4, Motion::Attack},
+    {4, 2, Motion::Stand},   {5, 5, Motion::Stand},  {6, 5, Motion::Stand},
+    {7, 2, Motion::Stand},  {8, 2, Motion::Stand},   {9, 4, Motion::Attack},
     {15, 5, Motion::Move},   {20, 3, Motion::Stand}, {21, 5, Motion::Die},    {22, 5, Motion::Die},
     {23, 5, Motion::Move},   {24, 5, Motion::Move},  {25, 2, Motion::Stand}};
 const GroupSpec kCreatureGroups[] = {
@@ -207,7 +208,7 @@ void WriteAnimations(DataSet& set) {
                            + std::to_string(0x4000 + kItemLampPost + 1) + " {" + std::to_string(0x4000 + kItemLampPost) + "} 0\n");
     set.AddText("body.def", "# ghosts are drawn with the living bodies\n402 {400} 0\n403 {401} 0\n");
     set.AddText("corpse.def", "# corpse bodies\n400 {400} 0\n401 {401} 0\n");
-    set.Set("animated_bodies", "400 401 (people layout, groups 0-4 7 8 9 15 20-25), worn 500-505, "
+    set.Set("animated_bodies", "400 401 (people layout, groups 0-9 15 20-25), worn 500-505, "
                                "creature 1 (groups 0 1 2 19), mount 226 (groups 0-2) for item 16032");
 }
 
