@@ -78,8 +78,10 @@ public:
     void CursorTimer(int x, int y) override;
     void PresentCursor() override;
     bool DrawsCursor() override;
-    // Escape outside any window cancels the targeting cursor.
+    // Keys and characters outside any window go to the speech line.
     void SpeechKey(uint16_t vk) override;
+    // Sends the speech lines the spam limiter held back, once the allowance drained.
+    void ReleaseQueuedSpeech() override;
 
 private:
     // Compares the open gumps with the ones last drawn and marks the screen they cover (then
