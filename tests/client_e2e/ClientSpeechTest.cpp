@@ -1,0 +1,70 @@
+// The real zn binary speaks to the test shard: lines typed into the speech line and sent with
+// Enter arrive as speech requests in their plain and keyword forms, with the mode their prefix
+// chose, the character's speech hue and the user language.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/ShardProcess.h"
+#include "support/ZnProcess.h"
+
+namespace {
+
+using zntest::ShardProcess;
+using zntest::ZnProcess;
+
+const std::string kCharacterLine =
+    "character 0 77 0 30 30 20 1 40 2 30 3 30 1002 8251 1102 8267 1102 53 1152 0 128 132 0 Wanderer\n";
+
+class ClientSpeechTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/zn-client-speech-XXXXXX";
+        folder = mkdtemp(pattern);
+        for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
+        dump = folder + "/world.snapshot";
+        script = folder + "/input.txt";
+        ASSERT_TRUE(zntest::MakeDataSet(folder + "/data", "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n"));
+        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
+        std::ofstream(folder + "/accounts.cfg", std::ios::app) << kCharacterLine;
+        std::ofstream(folder + "/world.txt") << "# an empty world\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string folder, dump, script;
+};
+
+TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
+    std::ofstream(script) << "until entered the world\nwait 500\n"
+                             "type hello\nkey Enter\nwait 300\n"
+                             "type ! hi\nkey Enter\nwait 300\n"
+                             "type : waves\nkey Enter\nwait 300\n"
+                             "type bank balance please\nkey Enter\nwait 1500\ndump\n";
+
+    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
+
+    const std::string log = shard.Log();
+    const size_t hello = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[] text=\"hello\"");
+    const size_t yell = log.find("decoded 0xAD mode=9 hue=690 font=3 lang=enu keywords=[] text=\"hi\"");
+    const size_t emote = log.find("decoded 0xAD mode=2 hue=549 font=3 lang=enu keywords=[] text=\"*waves*\"");
+    const size_t keywords = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[0,1] text=\"bank balance please\"");
+    ASSERT_NE(hello, std::string::npos) << log;
+    ASSERT_NE(yell, std::string::npos) << log;
+    ASSERT_NE(emote, std::string::npos) << log;
+    ASSERT_NE(keywords, std::string::npos) << log;
+    EXPECT_LT(hello, yell);
+    EXPECT_LT(yell, emote);
+    EXPECT_LT(emote, keywords);
+    EXPECT_EQ(log.find("bad 0xAD"), std::string::npos) << log;
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
+}  // namespace
