@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/Png.h"
 #include "support/ShardProcess.h"
 #include "support/ZnProcess.h"
 
@@ -37,8 +38,10 @@ public:
 };
 
 TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
-    std::ofstream(script) << "until entered the world\nwait 500\n"
-                             "type hello\nkey Enter\nwait 300\n"
+    // While a line is typed the walk keys do nothing; the line shows at the bottom of the
+    // game area until it is sent.
+    std::ofstream(script) << "until entered the world\nwait 800\nshot\nwait 300\n"
+                             "type hello\nwait 300\nshot\nwait 300\nkey PageUp\nwait 300\nkey Enter\nwait 300\nshot\nwait 300\n"
                              "type ! hi\nkey Enter\nwait 300\n"
                              "type : waves\nkey Enter\nwait 300\n"
                              "type bank balance please\nkey Enter\nwait 1500\ndump\n";
@@ -62,6 +65,25 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
     EXPECT_LT(yell, emote);
     EXPECT_LT(emote, keywords);
     EXPECT_EQ(log.find("bad 0xAD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("decoded 0x02"), std::string::npos) << log;
+
+    std::vector<uint32_t> before, typed, sent;
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", before, w1, h1));
+    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot1.png", typed, w2, h2));
+    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot2.png", sent, w3, h3));
+    ASSERT_TRUE(w1 == w2 && w2 == w3 && h1 == h2 && h2 == h3 && w1 >= 320 && h1 >= 480);
+    // The bottom rows of the game area, at its left: the typed line shows there and goes
+    // with Enter.
+    int shown = 0, left = 0;
+    for (int y = 480 - 40; y < 480; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const size_t i = size_t(y) * size_t(w1) + size_t(x);
+            shown += before[i] != typed[i];
+            left += before[i] != sent[i];
+        }
+    EXPECT_GT(shown, 20);
+    EXPECT_EQ(left, 0);
 
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
