@@ -39,6 +39,7 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
+#include "ui/GumpWidgets.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/SpeechLine.h"
@@ -255,6 +256,11 @@ bool ClientHooks::GumpsModal() { return CGumpManager::modal != nullptr; }
 
 bool ClientHooks::GumpHasKeyboardFocus() {
     return CGumpManager::focus || CGumpManager::modal || (!InWorld() && CGumpManager::first);
+}
+
+bool ClientHooks::TextFieldHasFocus() {
+    if (!InWorld()) return GumpHasKeyboardFocus();
+    return dynamic_cast<CTextEntryGump*>(CGumpManager::focus) != nullptr;
 }
 
 void ClientHooks::GumpKey(uint16_t key) {

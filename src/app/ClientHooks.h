@@ -66,6 +66,8 @@ public:
     void UpdateGumps() override;
     bool GumpsModal() override;
     bool GumpHasKeyboardFocus() override;
+    // At the login stage every key is for the windows; in the world only a text entry field.
+    bool TextFieldHasFocus() override;
     void GumpKey(uint16_t key) override;
     void SpeechChar(char16_t ch) override;
     void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) override;
