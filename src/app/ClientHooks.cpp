@@ -190,6 +190,19 @@ void ClientHooks::SpeechKey(uint16_t vk) {
 
 void ClientHooks::ReleaseQueuedSpeech() { Speech::ReleaseQueued(); }
 
+void ClientHooks::SetWarMode(bool on) {
+    CPlayerMobile* player = CObjectManager::player;
+    if (!player) return;
+    // A ghost tells the server first that it stays one.
+    if (player->IsGhost()) ClientRequests::ResurrectionChoice(0);
+    ClientRequests::WarMode(on ? 1 : 0, CObjectManager::warModeBytes);
+}
+
+void ClientHooks::ToggleWarMode() {
+    // The server's answer (0x72) sets the mode; until then a second press asks for the same.
+    if (CObjectManager::player) SetWarMode(CObjectManager::player->warMode == 0);
+}
+
 void ClientHooks::DrawFrame() {
     NoteGumpChanges();
     // A tooltip comes, goes or moves with the mouse's rest alone: that too needs a picture.

@@ -84,6 +84,9 @@ public:
     void SpeechKey(uint16_t vk) override;
     // Sends the speech lines the spam limiter held back, once the allowance drained.
     void ReleaseQueuedSpeech() override;
+    // Tab: asks the server for war or peace (0x72).
+    void SetWarMode(bool on) override;
+    void ToggleWarMode() override;
 
 private:
     // Compares the open gumps with the ones last drawn and marks the screen they cover (then

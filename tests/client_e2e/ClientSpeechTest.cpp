@@ -89,4 +89,37 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
 }
 
+// Three long lines at once: two leave, the third waits for the spam allowance to drain and
+// the client says so. Tab asks the shard for war mode.
+TEST_F(ClientSpeechTest, TheThirdLongLineWaitsAndTabAsksForWar) {
+    const std::string a(28, 'a'), b(28, 'b'), c(28, 'c');
+    std::ofstream(script) << "until entered the world\nwait 500\n"
+                          << "type " << a << "\nkey Enter\ntype " << b << "\nkey Enter\ntype " << c
+                          << "\nkey Enter\nwait 2500\nkey Tab\nwait 800\ndump\n";
+
+    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
+
+    const std::string log = shard.Log();
+    const size_t first = log.find("text=\"" + a + "\"");
+    const size_t second = log.find("text=\"" + b + "\"");
+    const size_t third = log.find("text=\"" + c + "\"");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    ASSERT_NE(third, std::string::npos) << log;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    // (56 - 30) / 30: the client told the player it queued the line.
+    EXPECT_NE(zn.Output().find("[Spam detected, speech queued for 0 seconds]"), std::string::npos) << zn.Output();
+    const size_t war = log.find("request 0x72 (5 bytes)");
+    ASSERT_NE(war, std::string::npos) << log;
+    EXPECT_LT(third, war);
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
 }  // namespace
