@@ -24,6 +24,8 @@ public:
     // key was taken. `repeat` is set for an auto-repeated key.
     virtual bool WalkKey(uint16_t vk, bool repeat) { return false; }
     virtual void SpeechKey(uint16_t vk) {}
+    // The same with the modifier state of the key press.
+    virtual void SpeechKey(uint16_t vk, bool ctrl, bool alt) { SpeechKey(vk); }
     // A typed UTF-16 character for the character input routine.
     virtual void SpeechChar(char16_t ch) {}
     virtual void SetWarMode(bool on) {}

@@ -183,10 +183,7 @@ void ClientHooks::PresentCursor() {
 
 bool ClientHooks::DrawsCursor() { return MouseManager::HasCursorImages(); }
 
-void ClientHooks::SpeechKey(uint16_t vk) {
-    const unsigned mods = currentWindow ? currentWindow->GetModifiers() : 0u;
-    CInputWindow::HandleKey(vk, mods & platform::ModCtrl, mods & platform::ModAlt);
-}
+void ClientHooks::SpeechKey(uint16_t vk, bool ctrl, bool alt) { CInputWindow::HandleKey(vk, ctrl, alt); }
 
 void ClientHooks::ReleaseQueuedSpeech() { Speech::ReleaseQueued(); }
 

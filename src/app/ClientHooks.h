@@ -81,7 +81,7 @@ public:
     void PresentCursor() override;
     bool DrawsCursor() override;
     // Keys and characters outside any window go to the speech line.
-    void SpeechKey(uint16_t vk) override;
+    void SpeechKey(uint16_t vk, bool ctrl, bool alt) override;
     // Sends the speech lines the spam limiter held back, once the allowance drained.
     void ReleaseQueuedSpeech() override;
     // Tab: asks the server for war or peace (0x72).

@@ -238,7 +238,7 @@ void MainLoop::KeyDown(const platform::WindowEvent& event) {
         return;
     }
     if (hooks_.WalkKey(event.vk, event.repeat)) return;
-    hooks_.SpeechKey(event.vk);
+    hooks_.SpeechKey(event.vk, ctrl, alt);
 }
 
 void MainLoop::ToggleFullScreen() {

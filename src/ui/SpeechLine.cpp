@@ -141,7 +141,7 @@ void CInputWindow::HandleChar(char16_t ch) {
         default:
             break;
     }
-    if (ch < 32) return;
+    if (ch < 32 || ch == 0x7F) return;  // control characters (Ctrl+Backspace makes 0x7F)
     // A prefix and a space choose the mode; the prefix goes.
     if (ch == u' ' && s.text.size() == 1) {
         int mode = -1;

@@ -90,12 +90,14 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
 }
 
 // Three long lines at once: two leave, the third waits for the spam allowance to drain and
-// the client says so. Tab asks the shard for war mode.
-TEST_F(ClientSpeechTest, TheThirdLongLineWaitsAndTabAsksForWar) {
+// the client says so. Tab asks the shard for war mode; Ctrl+Q and Enter say the last line
+// again.
+TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
     const std::string a(28, 'a'), b(28, 'b'), c(28, 'c');
     std::ofstream(script) << "until entered the world\nwait 500\n"
                           << "type " << a << "\nkey Enter\ntype " << b << "\nkey Enter\ntype " << c
-                          << "\nkey Enter\nwait 2500\nkey Tab\nwait 800\ndump\n";
+                          << "\nkey Enter\nwait 2500\nkey Tab\nwait 300\n"
+                          << "key Q ctrl\nkey Enter\nwait 800\ndump\n";
 
     ShardProcess shard(folder, {"--world", folder + "/world.txt"});
     ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
@@ -117,6 +119,8 @@ TEST_F(ClientSpeechTest, TheThirdLongLineWaitsAndTabAsksForWar) {
     const size_t war = log.find("request 0x72 (5 bytes)");
     ASSERT_NE(war, std::string::npos) << log;
     EXPECT_LT(third, war);
+    // Ctrl+Q put the last line back; Enter sent it again.
+    EXPECT_NE(log.find("text=\"" + c + "\"", war), std::string::npos) << log;
 
     zn.Signal(SIGTERM);
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();

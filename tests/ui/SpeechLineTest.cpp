@@ -104,7 +104,7 @@ TEST_F(SpeechTest, OnlyDrawableCharactersAndAn8BitLineWithoutUnicodeSpeech) {
     SpeechLineHooks h = CInputWindow::S().hooks;
     h.drawable = [](char16_t ch) { return ch != u'#'; };
     CInputWindow::SetHooks(h);
-    Type(u"a#b\u0416c");
+    Type(u"a#b\u0416c\u007f\u0011");
     EXPECT_EQ(CInputWindow::Text(), u"abc");
     CInputWindow::HandleChar(8);
     CInputWindow::HandleChar(8);
