@@ -157,6 +157,8 @@ private:
     bool OnTextCommand(Connection& c, PacketReader& r);
     bool OnPromptReply(Connection& c, PacketReader& r);
     bool OnUnicodePromptReply(Connection& c, PacketReader& r);
+    // A scenario `say` or `prompt` line that is due.
+    void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
 
     ShardSettings settings_;
     AccountStore& accounts_;

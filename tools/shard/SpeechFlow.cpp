@@ -18,6 +18,7 @@ constexpr uint32_t kNoObject = 0xFFFFFFFF;
 constexpr uint16_t kNoGraphic = 0xFFFF;
 constexpr uint8_t kRegularType = 0;
 constexpr uint16_t kSystemHue = 0x03B2, kSystemFont = 3;
+constexpr const char* kSystemName = "System";
 constexpr const char* kBankerName = "Banker";
 constexpr const char* kBankerAnswer = "Your bank box holds 1000 gold.";
 
@@ -128,6 +129,35 @@ bool Shard::OnUnicodePromptReply(Connection& c, PacketReader& r) {
     log_.Line("conn %u: decoded 0xC2 serial=0x%08X id=0x%08X type=%u lang=%s text=%s", c.Id(), serial, id, type,
               LanguageCode(language).c_str(), LogQuoted(text).c_str());
     return true;
+}
+
+void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
+    if (m.kind == ScenarioMessage::Prompt) {
+        log_.Line("conn %u: prompt id=0x%08X serial=0x%08X unicode=%d", c.Id(), m.promptId, m.serial, m.unicode ? 1 : 0);
+        c.Send(m.unicode ? UnicodePromptPacket(m.serial, m.promptId, 0, "enu", "") : PromptPacket(m.serial, m.promptId, 0, ""),
+               log_);
+        return;
+    }
+    SpeechLine s;
+    s.serial = m.serial;
+    s.type = m.type;
+    s.hue = m.hue;
+    s.font = m.font;
+    s.text = m.text;
+    const Character* ch = PlayedCharacter(c);
+    if (const ScenarioMobile* mobile = scenario_.FindMobile(m.serial)) {
+        s.name = mobile->name;
+        s.graphic = mobile->body;
+    } else if (ch && ch->serial == m.serial) {
+        s.name = ch->name;
+        s.graphic = ch->female ? kBodyFemale : kBodyMale;
+    } else {
+        s.name = kSystemName;
+        s.graphic = kNoGraphic;
+    }
+    log_.Line("conn %u: say from 0x%08X type=%u unicode=%d text=%s", c.Id(), m.serial, m.type, m.unicode ? 1 : 0,
+              LogQuoted(m.text).c_str());
+    c.Send(m.unicode ? UnicodeSpeechPacket(s) : SpeechPacket(s), log_);
 }
 
 }  // namespace shard

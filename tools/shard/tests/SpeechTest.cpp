@@ -22,10 +22,22 @@ protected:
         while (game->Read(50)) {}
         return game;
     }
-    std::unique_ptr<TestClient> EnterAlice() {
+    std::unique_ptr<TestClient> EnterAlice(const char* world = nullptr) {
         AddCharacter("alice", 0, "Arden Vale");
         StartShard();
+        if (world) {
+            shard::Scenario s;
+            std::string error;
+            EXPECT_TRUE(shard::ParseScenario(world, s, error)) << error;
+            shard->SetScenario(s);
+        }
         return Enter("alice", "wonderland", "Arden Vale", &player);
+    }
+    std::vector<Bytes> After(TestClient& game, uint64_t ms) {
+        clock.Advance(ms);
+        std::vector<Bytes> got;
+        while (auto p = game.Read(100)) got.push_back(*p);
+        return got;
     }
     std::vector<Bytes> Answers(TestClient& game, const Bytes& request) {
         game.Send(request);
@@ -151,6 +163,50 @@ TEST_F(Speech, PromptRepliesAreDecodedAndLogged) {
     while (game->Read(100)) {}
     EXPECT_TRUE(Logged("decoded 0x9A serial=0x00100001 id=0x00000007 type=1 text=\"yes\""));
     EXPECT_TRUE(Logged("decoded 0xC2 serial=0x00100002 id=0x00000008 type=0 lang=enu text=\"ok\""));
+}
+
+TEST_F(Speech, ScenarioSayLinesSendSpeechAtTheirTime) {
+    auto game = EnterAlice("mobile 0x100001 400 130 132 0 Elric_the_Guard\n"
+                           "say 0x100001 Halt, who goes there? type=0 hue=0x21 font=1 at=500\n"
+                           "say 0xFFFFFFFF The bells ring. unicode at=500\n");
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(After(*game, 499).empty());
+    auto got = After(*game, 1);
+    ASSERT_EQ(got.size(), 2u);
+    // 0x1C: serial, graphic, type, hue, font, name (30), 8-bit text and its zero.
+    Req said(0x1C, true);
+    said.U32(0x100001).U16(400).U8(0).U16(0x21).U16(1).Text("Elric the Guard", 30);
+    for (char ch : std::string("Halt, who goes there?")) said.U8(static_cast<uint8_t>(ch));
+    EXPECT_EQ(got[0], said.U8(0).Done());
+    // 0xAE from no object: graphic 0xFFFF, the default hue and font, "System".
+    EXPECT_EQ(got[1], Echo(0xFFFFFFFF, 0xFFFF, 0, 0x03B2, 3, "System", u"The bells ring."));
+    EXPECT_TRUE(Logged("say from 0x00100001 type=0 unicode=0 text=\"Halt, who goes there?\""));
+}
+
+TEST_F(Speech, ScenarioPromptLinesSendPrompts) {
+    auto game = EnterAlice("prompt 7 0x100001 at=0\nprompt 0x10 0x100002 unicode at=100\n");
+    ASSERT_TRUE(game);
+    // The 0 ms prompt came with the entry; Enter drained it, the log shows it.
+    EXPECT_TRUE(Logged("prompt id=0x00000007 serial=0x00100001 unicode=0"));
+    EXPECT_TRUE(Logged("send 0x9A (16): 9A 00 10 00 10 00 01 00 00 00 07 00 00 00 00 00"));
+    // 0xC2: serial, id, type 0, "enu\0", and a zero unit.
+    auto got = After(*game, 100);
+    EXPECT_EQ(got, (Packets{{0xC2, 0, 21, 0, 0x10, 0, 2, 0, 0, 0, 0x10, 0, 0, 0, 0, 'e', 'n', 'u', 0, 0, 0}}));
+}
+
+TEST_F(Speech, BadSayAndPromptLinesAreRefused) {
+    shard::Scenario w;
+    std::string error;
+    for (const char* text : {"say 0x100001 at=5\n", "say 0x100001 hi volume=3\n",
+                             "say 0x100001 hi type=256\n", "prompt 7\n", "prompt 7 8 ascii\n", "prompt 7 8 9 unicode\n"}) {
+        EXPECT_FALSE(shard::ParseScenario(text, w, error)) << text;
+        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+    }
+    EXPECT_FALSE(shard::ParseScenario("say 1 " + std::string(513, 'a') + "\n", w, error));
+    ASSERT_TRUE(shard::ParseScenario("say 1 a  b   c unicode\n", w, error)) << error;
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].text, "a b c");
+    EXPECT_TRUE(w.messages[0].unicode);
 }
 
 }  // namespace
