@@ -126,4 +126,32 @@ TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
     EXPECT_EQ(zn.Wait(), 0) << zn.Output();
 }
 
+// The shard's text prompts are answered with the next line: the 8-bit one with 0x9A, the
+// Unicode one with 0xC2, each with the prompt's serial and id; the line after them is speech.
+TEST_F(ClientSpeechTest, PromptsAreAnsweredWithTheNextLine) {
+    std::ofstream(folder + "/world.txt") << "prompt 7 0x100001 at=300\nprompt 16 0x100002 unicode at=1500\n";
+    std::ofstream(script) << "until entered the world\nwait 1000\ntype Rex\nkey Enter\nwait 1500\n"
+                             "type Max\nkey Enter\nwait 300\ntype after\nkey Enter\nwait 800\ndump\n";
+
+    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
+    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
+    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
+    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
+    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
+
+    const std::string log = shard.Log();
+    const size_t plain = log.find("decoded 0x9A serial=0x00100001 id=0x00000007 type=1 text=\"Rex\"");
+    const size_t unicode = log.find("decoded 0xC2 serial=0x00100002 id=0x00000010 type=1 lang=enu");
+    const size_t after = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[] text=\"after\"");
+    ASSERT_NE(plain, std::string::npos) << log;
+    ASSERT_NE(unicode, std::string::npos) << log;
+    ASSERT_NE(after, std::string::npos) << log;
+    EXPECT_LT(plain, unicode);
+    EXPECT_LT(unicode, after);
+    EXPECT_EQ(log.find("keywords=[] text=\"Rex\""), std::string::npos) << log;  // not spoken as well
+
+    zn.Signal(SIGTERM);
+    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+}
+
 }  // namespace
