@@ -11,8 +11,12 @@ enum class MouseButtonKind : uint8_t { Left, Right, Middle };
 
 class AppHooks : public TickHooks {
 public:
-    // Keys: a gump with the keyboard focus first, then the macro table, then the speech line.
+    // Keys: a focused text field first, then the macro table, then a gump with the keyboard
+    // focus, then the speech line.
     virtual bool GumpHasKeyboardFocus() { return false; }
+    // The focus is on a text field (which takes every key before the macros); other gumps
+    // with the focus get the keys no macro took.
+    virtual bool TextFieldHasFocus() { return GumpHasKeyboardFocus(); }
     virtual void GumpKey(uint16_t key) {}
     // Runs the first macro bound to this key and modifier state; false when none is.
     virtual bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) { return false; }
@@ -20,6 +24,8 @@ public:
     // key was taken. `repeat` is set for an auto-repeated key.
     virtual bool WalkKey(uint16_t vk, bool repeat) { return false; }
     virtual void SpeechKey(uint16_t vk) {}
+    // The same with the modifier state of the key press.
+    virtual void SpeechKey(uint16_t vk, bool ctrl, bool alt) { SpeechKey(vk); }
     // A typed UTF-16 character for the character input routine.
     virtual void SpeechChar(char16_t ch) {}
     virtual void SetWarMode(bool on) {}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/WorldDump.h"
+#include "core/App.h"
 #include "core/Config.h"
 #include "core/ZNReport.h"
 #include "data/MapManager.h"
@@ -23,7 +24,9 @@
 #include "platform/Screenshot.h"
 #include "platform/Socket.h"
 #include "render/DirtyRects.h"
+#include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "world/Mobile.h"
 #include "world/ObjectManager.h"
 #include "world/Walk.h"
 #include "platform/VirtualKeys.h"
@@ -36,8 +39,10 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
+#include "ui/GumpWidgets.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
+#include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 
 namespace {
@@ -81,6 +86,33 @@ MouseHooks MakeMouseHooks() {
     return h;
 }
 
+SpeechLineHooks MakeSpeechHooks() {
+    SpeechLineHooks h;
+    h.systemText = [](const std::string& text, uint16_t hue) {
+        ZNReport::message("ClientHooks: system text (hue %u): %s\n", unsigned(hue), text.c_str());
+    };
+    h.inGame = [] { return current && current->InWorld(); };
+    h.modalGump = [] { return CGumpManager::modal != nullptr; };
+    h.playerBody = [] { return CApp::playerObject ? CApp::playerObject->Body() : uint16_t(0); };
+    h.lineWidth = [](std::u16string_view line) {
+        if (Config::UnicodeSpeech) return UnicodeCalcInfo(line.data(), line.size(), 100000).width;
+        std::string narrow;
+        for (char16_t c : line) narrow.push_back(c <= 0xFF ? char(c) : '?');
+        return TextWidth(CApp::speechFont, narrow);
+    };
+    h.drawable = [](char16_t ch) {
+        if (Config::UnicodeSpeech) return UnicodeGlyph(ch, nullptr) || ch == u' ';
+        return !FontExists(CApp::speechFont) || GlyphExists(CApp::speechFont, ch);
+    };
+    h.gumpKey = [](uint16_t key) {
+        if (CGumpManager::focus) GumpInput::Key(key);
+    };
+    h.changed = [] {
+        DirtyRect(Rect{0, GameWindowHeight() - 40, GameWindowWidth(), GameWindowHeight()});
+    };
+    return h;
+}
+
 bool IsText(char16_t ch) { return ch >= 32 && !(ch >= 0xD800 && ch <= 0xDFFF); }
 
 }  // namespace
@@ -95,13 +127,21 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     // The gumps go over the world pass, the cursor over them; once the frame is shown, the
     // pixels they covered come back (the cursor's first), so the next world pass starts from
     // the world alone.
-    display.drawGumps = [](const Rect& screen) { CGumpManager::DrawAllGumps(screen, false); };
+    display.drawGumps = [](const Rect& screen) {
+        if (current && current->InWorld())
+            CInputWindow::Draw(FrameSurface(),
+                               Rect{GameAreaX(), GameAreaY(), GameAreaX() + GameWindowWidth(),
+                                    GameAreaY() + GameWindowHeight()},
+                               screen);
+        CGumpManager::DrawAllGumps(screen, false);
+    };
     display.preCopy = [] { MouseManager::DrawCursorIntoFrame(); };
     display.postCopy = [] {
         MouseManager::RestoreUnderCursor();
         CGumpManager::RestoreSavedUnder();
     };
     SetDisplayHooks(display);
+    CInputWindow::SetHooks(MakeSpeechHooks());
 }
 
 ClientHooks::~ClientHooks() {
@@ -143,8 +183,21 @@ void ClientHooks::PresentCursor() {
 
 bool ClientHooks::DrawsCursor() { return MouseManager::HasCursorImages(); }
 
-void ClientHooks::SpeechKey(uint16_t vk) {
-    if (vk == GumpInput::kEscape && Targeting::Active()) Targeting::Cancel();
+void ClientHooks::SpeechKey(uint16_t vk, bool ctrl, bool alt) { CInputWindow::HandleKey(vk, ctrl, alt); }
+
+void ClientHooks::ReleaseQueuedSpeech() { Speech::ReleaseQueued(); }
+
+void ClientHooks::SetWarMode(bool on) {
+    CPlayerMobile* player = CObjectManager::player;
+    if (!player) return;
+    // A ghost tells the server first that it stays one.
+    if (player->IsGhost()) ClientRequests::ResurrectionChoice(0);
+    ClientRequests::WarMode(on ? 1 : 0, CObjectManager::warModeBytes);
+}
+
+void ClientHooks::ToggleWarMode() {
+    // The server's answer (0x72) sets the mode; until then a second press asks for the same.
+    if (CObjectManager::player) SetWarMode(CObjectManager::player->warMode == 0);
 }
 
 void ClientHooks::DrawFrame() {
@@ -215,6 +268,11 @@ bool ClientHooks::GumpHasKeyboardFocus() {
     return CGumpManager::focus || CGumpManager::modal || (!InWorld() && CGumpManager::first);
 }
 
+bool ClientHooks::TextFieldHasFocus() {
+    if (!InWorld()) return GumpHasKeyboardFocus();
+    return dynamic_cast<CTextEntryGump*>(CGumpManager::focus) != nullptr;
+}
+
 void ClientHooks::GumpKey(uint16_t key) {
     // Text arrives as characters; the keys that are not text reach the gumps as key codes:
     // Backspace, Tab, Enter and Escape (their virtual keys are their codes) and the
@@ -234,7 +292,11 @@ void ClientHooks::GumpKey(uint16_t key) {
 
 void ClientHooks::SpeechChar(char16_t ch) {
     // The control characters that come with Backspace, Enter and Escape went as keys.
-    if (!IsText(ch) || !GumpHasKeyboardFocus()) return;
+    if (!GumpHasKeyboardFocus()) {
+        if (InWorld()) CInputWindow::HandleChar(ch);
+        return;
+    }
+    if (!IsText(ch)) return;
     GumpInput::Text(platform::Utf16ToUtf8(std::u16string_view(&ch, 1)));
 }
 
@@ -272,6 +334,9 @@ void ClientHooks::ObjectMovement() { CObjectManager::UpdateMovement(); }
 bool ClientHooks::WalkKey(uint16_t vk, bool repeat) {
     if (!InWorld() || GumpsModal()) return false;
     int direction;
+    // While a line is being typed the walk keys do nothing.
+    const bool walkKey = (vk >= platform::vk::Prior && vk <= platform::vk::Down);
+    if (walkKey && CInputWindow::HoldsText()) return true;
     switch (vk) {
         case platform::vk::Up: direction = 0; break;
         case platform::vk::Prior: direction = 1; break;

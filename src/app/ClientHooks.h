@@ -66,6 +66,8 @@ public:
     void UpdateGumps() override;
     bool GumpsModal() override;
     bool GumpHasKeyboardFocus() override;
+    // At the login stage every key is for the windows; in the world only a text entry field.
+    bool TextFieldHasFocus() override;
     void GumpKey(uint16_t key) override;
     void SpeechChar(char16_t ch) override;
     void MouseButton(MouseButtonKind button, bool down, int x, int y, int clicks) override;
@@ -78,8 +80,13 @@ public:
     void CursorTimer(int x, int y) override;
     void PresentCursor() override;
     bool DrawsCursor() override;
-    // Escape outside any window cancels the targeting cursor.
-    void SpeechKey(uint16_t vk) override;
+    // Keys and characters outside any window go to the speech line.
+    void SpeechKey(uint16_t vk, bool ctrl, bool alt) override;
+    // Sends the speech lines the spam limiter held back, once the allowance drained.
+    void ReleaseQueuedSpeech() override;
+    // Tab: asks the server for war or peace (0x72).
+    void SetWarMode(bool on) override;
+    void ToggleWarMode() override;
 
 private:
     // Compares the open gumps with the ones last drawn and marks the screen they cover (then

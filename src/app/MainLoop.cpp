@@ -218,19 +218,27 @@ void MainLoop::KeyDown(const platform::WindowEvent& event) {
         hooks_.Screenshot();
         return;
     }
-    if (hooks_.GumpHasKeyboardFocus()) {
+    auto toGump = [&] {
         // An edit field takes the navigation keys as codes offset into a private range.
         uint16_t key = event.vk;
         if ((key >= 33 && key <= 40) || key == 45 || key == 46) key = uint16_t(key + 0xE000);
         hooks_.GumpKey(key);
+    };
+    // A focused text field first; then the macros; then any other gump with the focus.
+    if (hooks_.TextFieldHasFocus()) {
+        toGump();
         return;
     }
     if (hooks_.RunMacroForKey(event.vk, ctrl, alt, shift)) {
         if (alt) window_.DiscardPendingChars();
         return;
     }
+    if (hooks_.GumpHasKeyboardFocus()) {
+        toGump();
+        return;
+    }
     if (hooks_.WalkKey(event.vk, event.repeat)) return;
-    hooks_.SpeechKey(event.vk);
+    hooks_.SpeechKey(event.vk, ctrl, alt);
 }
 
 void MainLoop::ToggleFullScreen() {

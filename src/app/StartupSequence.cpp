@@ -21,6 +21,7 @@
 #include "ui/GumpInput.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
+#include "ui/SpeechLine.h"
 #include "ui/GumpManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -91,6 +92,9 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("PacketManager", [] { PacketManager::shutdown(); });
     CObjectManager::RegisterPackets();
     MouseManager::RegisterPackets();
+    CInputWindow::startup();
+    stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
+    CInputWindow::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 
@@ -99,6 +103,7 @@ Outcome StartManagers(StopStack& stops) {
 
     CApp::startup();
     stops.Push("CApp", [] { CApp::shutdown(); });
+    Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
     // Not yet here: music, sound, paths, multis, regions and weather.
     AnimData::LoadFile();

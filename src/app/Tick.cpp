@@ -31,10 +31,16 @@ void Ticker::Tick(bool skipDrawing) {
 
     if (now - lastWorld_ >= kWorldStepMs) {
         lastWorld_ = now;
-        // The allowance drains at "SpamLimit" units per second, never below zero.
-        int64_t drained = int64_t(now - CApp::spamDrainTimestamp) * Config::SpamLimit / 1000;
+        // The allowance drains at "SpamLimit" units per second, never below zero. The time a
+        // whole unit has not yet drained for is kept for the next step, so short steps drain
+        // at the full rate.
+        const int limit = Config::SpamLimit;
+        int64_t drained = limit > 0 ? int64_t(now - CApp::spamDrainTimestamp) * limit / 1000 : 0;
         CApp::spamAllowance = int(std::max<int64_t>(0, CApp::spamAllowance - drained));
-        CApp::spamDrainTimestamp = now;
+        if (limit > 0 && CApp::spamAllowance > 0)
+            CApp::spamDrainTimestamp += uint32_t(drained * 1000 / limit);
+        else
+            CApp::spamDrainTimestamp = now;
 
         hooks_.ReleaseQueuedSpeech();
         hooks_.WalkByMouse();

@@ -313,6 +313,46 @@ bool TextEntryReply(uint32_t dialog, uint16_t entry, bool ok, std::string_view t
     return send(w);
 }
 
+bool Speech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4], std::u16string_view text) {
+    CPacketWriter w(0xAD);
+    w.Put8(mode);
+    w.Put16(hue);
+    w.Put16(font);
+    w.PutBytes(language, 4);
+    w.PutText16(text.data(), text.size());
+    w.Put16(0);
+    return send(w);
+}
+
+bool KeywordSpeech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4],
+                   const std::vector<uint16_t>& ids, std::string_view utf8) {
+    std::vector<uint16_t> values;
+    values.push_back(0);
+    for (uint16_t id : ids)
+        if (id <= 0xFFF && values.size() <= 0xFFF) values.push_back(id);
+    values[0] = uint16_t(values.size() - 1);
+    CPacketWriter w(0xAD);
+    w.Put8(uint8_t(mode | 0xC0));
+    w.Put16(hue);
+    w.Put16(font);
+    w.PutBytes(language, 4);
+    // Two 12-bit values fill three bytes; an odd last value ends with a zero nibble.
+    for (size_t i = 0; i < values.size(); i += 2) {
+        uint16_t a = values[i];
+        if (i + 1 < values.size()) {
+            uint16_t b = values[i + 1];
+            w.Put8(uint8_t(a >> 4));
+            w.Put8(uint8_t((a & 0xF) << 4 | b >> 8));
+            w.Put8(uint8_t(b));
+        } else {
+            w.Put8(uint8_t(a >> 4));
+            w.Put8(uint8_t((a & 0xF) << 4));
+        }
+    }
+    w.PutString(utf8);
+    return send(w);
+}
+
 bool UnicodePromptReply(uint32_t serial, uint32_t promptId, uint32_t type, const uint8_t language[4],
                         std::u16string_view text) {
     CPacketWriter w(0xC2);

@@ -62,6 +62,13 @@ bool BoardPost(uint32_t board, uint32_t replyTo, std::string_view subject, const
 bool NameRequest(uint32_t mobile);                                           // 0x98
 bool PromptReply(uint32_t serial, uint32_t promptId, uint32_t type, std::string_view text);  // 0x9A
 bool TextEntryReply(uint32_t dialog, uint16_t entry, bool ok, std::string_view text);        // 0xAC
+// Speech (0xAD), plain: the text in UTF-16 with its terminating zero. language: three
+// letters and a zero.
+bool Speech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4], std::u16string_view text);  // 0xAD
+// Speech (0xAD) with keywords: mode OR 0xC0, the count and the ids as 12-bit values packed
+// one after another (ids above 0xFFF are left out), then the text in UTF-8 with its zero.
+bool KeywordSpeech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4],
+                   const std::vector<uint16_t>& ids, std::string_view utf8);  // 0xAD
 bool UnicodePromptReply(uint32_t serial, uint32_t promptId, uint32_t type, const uint8_t language[4],
                         std::u16string_view text);                            // 0xC2
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AppTestSupport.h"
 #include "platform/MemoryWindow.h"
 #include "platform/VirtualKeys.h"
@@ -19,6 +21,9 @@ struct RecordingHooks : AppHooks {
     int draws = 0, ticks = 0;
     bool InWorld() override { return inWorld; }
     bool GumpHasKeyboardFocus() override { return gumpFocus; }
+    // Unset: every focused gump counts as a text field, as the default hook has it.
+    std::optional<bool> textFocus;
+    bool TextFieldHasFocus() override { return textFocus ? *textFocus : gumpFocus; }
     void GumpKey(uint16_t key) override { calls.push_back("gump " + std::to_string(key)); }
     bool RunMacroForKey(uint16_t vk, bool, bool, bool) override {
         if (macroMatches) calls.push_back("macro " + std::to_string(vk));
@@ -108,6 +113,19 @@ TEST_F(MainLoopTest, KeysGoToTheFocusedGumpThenMacrosThenSpeech) {
     Deliver({Key(EventType::KeyDown, 'B'), ch, Key(EventType::KeyDown, platform::vk::Menu)});
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"gump " + std::to_string(0xE025), "gump 65", "macro 66",
                                                      "speech 66", "char 98"}));
+}
+
+TEST_F(MainLoopTest, MacrosComeBeforeAFocusedGumpButNotBeforeATextField) {
+    hooks.gumpFocus = true;
+    hooks.textFocus = false;
+    hooks.macroMatches = true;
+    Deliver({Key(EventType::KeyDown, 'B')});
+    hooks.macroMatches = false;
+    Deliver({Key(EventType::KeyDown, 'C')});
+    hooks.textFocus = true;
+    hooks.macroMatches = true;
+    Deliver({Key(EventType::KeyDown, 'D')});
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"macro 66", "gump 67", "gump 68"}));
 }
 
 TEST_F(MainLoopTest, WalkingKeysComeAfterMacrosAndBeforeSpeech) {

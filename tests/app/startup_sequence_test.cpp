@@ -20,7 +20,7 @@ TEST(StartupSequence, StopsRunInExactlyTheReverseOrder) {
     ASSERT_TRUE(outcome.proceed);
     EXPECT_EQ(stops.Names(),
               (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "definition files",
-                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "MouseManager", "PacketManager",
+                                        "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "MouseManager", "PacketManager", "CInputWindow",
                                         "CDHDCache", "CApp",
                                         "instance mapping"}));
     EXPECT_TRUE(CApp::started);
