@@ -334,6 +334,7 @@ void OnPrompt(void*, CClientSock&, CPacketReader& packet) {
     p.pending = true;
     p.serial = serial;
     p.id = id;
+    ZNReport::message("CInputWindow: text prompt %u waits for the next line.\n", unsigned(id));
 }
 
 // 0xC2: 3-6 serial, 7-10 prompt id, 11-14 type, 15-18 language, 19.. text.
@@ -352,6 +353,7 @@ void OnUnicodePrompt(void*, CClientSock&, CPacketReader& packet) {
     p.serial = serial;
     p.id = id;
     std::copy(language, language + 4, p.language);
+    ZNReport::message("CInputWindow: Unicode text prompt %u waits for the next line.\n", unsigned(id));
 }
 
 }  // namespace

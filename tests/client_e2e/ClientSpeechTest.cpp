@@ -130,8 +130,9 @@ TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
 // Unicode one with 0xC2, each with the prompt's serial and id; the line after them is speech.
 TEST_F(ClientSpeechTest, PromptsAreAnsweredWithTheNextLine) {
     std::ofstream(folder + "/world.txt") << "prompt 7 0x100001 at=300\nprompt 16 0x100002 unicode at=1500\n";
-    std::ofstream(script) << "until entered the world\nwait 1000\ntype Rex\nkey Enter\nwait 1500\n"
-                             "type Max\nkey Enter\nwait 300\ntype after\nkey Enter\nwait 800\ndump\n";
+    std::ofstream(script) << "until entered the world\nuntil text prompt 7 waits\ntype Rex\nkey Enter\n"
+                             "until Unicode text prompt 16 waits\ntype Max\nkey Enter\ntype after\nkey Enter\n"
+                             "wait 800\ndump\n";
 
     ShardProcess shard(folder, {"--world", folder + "/world.txt"});
     ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
@@ -141,7 +142,7 @@ TEST_F(ClientSpeechTest, PromptsAreAnsweredWithTheNextLine) {
 
     const std::string log = shard.Log();
     const size_t plain = log.find("decoded 0x9A serial=0x00100001 id=0x00000007 type=1 text=\"Rex\"");
-    const size_t unicode = log.find("decoded 0xC2 serial=0x00100002 id=0x00000010 type=1 lang=enu");
+    const size_t unicode = log.find("decoded 0xC2 serial=0x00100002 id=0x00000010 type=1 lang=enu text=\"Max\"");
     const size_t after = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[] text=\"after\"");
     ASSERT_NE(plain, std::string::npos) << log;
     ASSERT_NE(unicode, std::string::npos) << log;

@@ -125,7 +125,7 @@ bool Shard::OnUnicodePromptReply(Connection& c, PacketReader& r) {
     const uint8_t* language = r.GetBytes(4);
     if (r.Failed()) return false;
     size_t left = r.Remaining();
-    std::string text = Utf16ToUtf8(left ? r.GetBytes(left) : nullptr, left, false);
+    std::string text = Utf16ToUtf8(left ? r.GetBytes(left) : nullptr, left, true);
     log_.Line("conn %u: decoded 0xC2 serial=0x%08X id=0x%08X type=%u lang=%s text=%s", c.Id(), serial, id, type,
               LanguageCode(language).c_str(), LogQuoted(text).c_str());
     return true;

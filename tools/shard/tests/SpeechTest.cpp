@@ -158,8 +158,8 @@ TEST_F(Speech, PromptRepliesAreDecodedAndLogged) {
     auto game = EnterAlice();
     ASSERT_TRUE(game);
     game->Send(Req(0x9A, true).U32(0x100001).U32(7).U32(1).Text("yes", 4).Done());
-    // 0xC2: little-endian UTF-16 without a terminator.
-    game->Send(Req(0xC2, true).U32(0x100002).U32(8).U32(0).Text("enu", 4).U8('o').U8(0).U8('k').U8(0).Done());
+    // 0xC2: big-endian UTF-16 without a terminator, as every Unicode text a client sends.
+    game->Send(Req(0xC2, true).U32(0x100002).U32(8).U32(0).Text("enu", 4).U8(0).U8('o').U8(0).U8('k').Done());
     while (game->Read(100)) {}
     EXPECT_TRUE(Logged("decoded 0x9A serial=0x00100001 id=0x00000007 type=1 text=\"yes\""));
     EXPECT_TRUE(Logged("decoded 0xC2 serial=0x00100002 id=0x00000008 type=0 lang=enu text=\"ok\""));
