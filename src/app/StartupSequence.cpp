@@ -19,6 +19,7 @@
 #include "render/HueManager.h"
 #include "render/TextManager.h"
 #include "ui/GumpInput.h"
+#include "ui/IncomingText.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/GumpManager.h"
@@ -91,6 +92,7 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("PacketManager", [] { PacketManager::shutdown(); });
     CObjectManager::RegisterPackets();
     MouseManager::RegisterPackets();
+    IncomingText::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 
