@@ -305,6 +305,10 @@ void ClientHooks::Screenshot() {
         ZNReport::warning("ClientHooks::Screenshot: cannot write '%s<n>.png'.\n", stem.c_str());
 }
 
+void ClientHooks::OpenGump(int type) {
+    if (type == 7) CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
+}
+
 void ClientHooks::DumpWorld(uint64_t ticks) {
     const char* path = std::getenv("ZN_WORLD_DUMP");
     if (!path || !*path) {

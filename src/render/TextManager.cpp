@@ -114,6 +114,13 @@ void TextManager::AddJournalText(std::u16string_view text, uint16_t hue, uint32_
     Append(std::move(e));
 }
 
+std::string JournalText(const JournalEntry& e) {
+    if (!e.unicode) return e.text;
+    std::string utf8(e.text16.size() * 3 + 1, '\0');
+    utf8.resize(EncodeUtf8(utf8.data(), utf8.size(), e.text16));
+    return std::string(utf8.c_str());
+}
+
 const std::deque<JournalEntry>& TextManager::Entries() { return S().entries; }
 void TextManager::SetWrapWidth(int width) { S().wrapWidth = std::max(width, 1); }
 void TextManager::SetSuppressed(bool on) { S().suppressed = on; }

@@ -17,6 +17,9 @@ struct JournalEntry {
     int extra = 0;
 };
 
+// The entry's text as UTF-8 (8-bit entries as they are).
+std::string JournalText(const JournalEntry& entry);
+
 namespace Journal {
 inline constexpr size_t kEntries = 100;
 inline constexpr int kFont = 9;

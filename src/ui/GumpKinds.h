@@ -129,14 +129,6 @@ public:
     bool AcceptsDrop() const override { return true; }
 };
 
-class CTextGump : public CGump {
-public:
-    CTextGump(int x, int y, int width, int height) : CGump(x, y, nullptr, nullptr, 1, width, height) {
-        name = "text gump";
-    }
-    bool IsTextGump() const override { return true; }
-};
-
 class OptionsGump : public CGump {
 public:
     OptionsGump(int x, int y, int width, int height) : CGump(x, y, nullptr, nullptr, 1, width, height) {
