@@ -27,13 +27,14 @@ TEST(DatagenLight, ShapesAreWidthTimesHeightIntensitiesUpTo31) {
     EXPECT_LT(I32(idx, 50 * 12), 0);
 }
 
-TEST(DatagenFonts, BitmapFontFileHoldsTenFontsThenEmptySlots) {
+TEST(DatagenFonts, BitmapFontFileHoldsElevenFontsThenEmptySlots) {
+    EXPECT_EQ(Manifest("small_font"), "10");
     const auto& f = File("fonts.mul");
     size_t p = 0;
     for (int font = 0; font < 25; ++font) {
         ASSERT_LT(p, f.size()) << font;
         uint8_t header = f[p++];
-        if (font >= 10) {
+        if (font >= 11) {
             EXPECT_EQ(header, 0) << font;
             continue;
         }
@@ -43,6 +44,7 @@ TEST(DatagenFonts, BitmapFontFileHoldsTenFontsThenEmptySlots) {
             int w = f[p], h = f[p + 1], d = f[p + 2];
             EXPECT_GT(w, 0);
             EXPECT_LE(d, h);
+            if (font == 10) EXPECT_LT(h, 15) << "the small font, code " << code;
             if (code == 'A') {
                 int ink = 0;
                 for (int i = 0; i < w * h; ++i) ink += U16(f, p + 3 + 2 * i) != 0;

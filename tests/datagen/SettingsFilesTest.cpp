@@ -3,6 +3,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 using namespace datagen_test;
@@ -85,26 +86,72 @@ TEST(DatagenSettings, IgnoreListHolds34ByteRecords) {
     EXPECT_EQ(U32(b, 30), 0x123u);
 }
 
-TEST(DatagenSettings, KeyNamesHave89LinesAndMacrosUseThem) {
-    std::vector<std::string> keys = Lines("keynames.txt");
-    ASSERT_EQ(keys.size(), 89u);
-    EXPECT_EQ(keys[59], "F1");
-    EXPECT_EQ(keys[88], "F12");
-    std::vector<std::string> macros = Lines("macros.txt");
+// Macros as header (key name, then ctrl, alt and shift flags), action lines, "#" line.
+struct MacroText {
+    std::string key;
+    std::vector<std::string> actions;
+};
+
+std::vector<MacroText> ReadMacros() {
+    std::vector<MacroText> macros;
     bool header = true;
-    for (const std::string& l : macros) {
+    for (const std::string& l : Lines("macros.txt")) {
         if (l.empty()) continue;
         if (l[0] == '#') {
             header = true;
             continue;
         }
         if (header) {
-            ASSERT_GE(l.size(), 7u);
-            std::string name = l.substr(0, l.size() - 6);
-            EXPECT_NE(std::find(keys.begin(), keys.end(), name), keys.end()) << l;
+            EXPECT_GE(l.size(), 7u) << l;
+            EXPECT_EQ(l.substr(l.size() - 6).find_first_not_of("01 "), std::string::npos) << l;
+            macros.push_back({l.substr(0, l.size() - 6), {}});
             header = false;
+        } else if (!macros.empty()) {
+            macros.back().actions.push_back(l);
         }
     }
+    return macros;
+}
+
+TEST(DatagenSettings, KeyNamesHave89LinesAndMacrosUseThemButOne) {
+    std::vector<std::string> keys = Lines("keynames.txt");
+    ASSERT_EQ(keys.size(), 89u);
+    EXPECT_EQ(keys[59], "F1");
+    EXPECT_EQ(keys[88], "F12");
+    std::vector<std::string> unknown;
+    for (const MacroText& m : ReadMacros())
+        if (std::find(keys.begin(), keys.end(), m.key) == keys.end()) unknown.push_back(m.key);
+    EXPECT_EQ(unknown, std::vector<std::string>{"NoSuchKey"});
+}
+
+TEST(DatagenSettings, MacrosUseEveryActionWordAndOneMacroHasElevenActions) {
+    const char* const words[36] = {
+        "Say",        "Emote",      "Whisper",   "Yell",       "Walk",        "War/Peace",   "Paste",
+        "Open",       "Close",      "Minimize",  "Maximize",   "OpenDoor",    "UseSkill",    "LastSkill",
+        "CastSpell",  "LastSpell",  "LastObject", "Bow",       "Salute",      "QuitGame",    "AllNames",
+        "LastTarget", "TargetSelf", "Arm/Disarm", "WaitForTarg", "TargetNext", "AttackLast", "Delay",
+        "CircleTrans", "Command",   "CloseGumps", "AlwaysRun", "SaveDesktop", "KillGumpOpen", "WresDisarm",
+        "WresStun",
+    };
+    std::vector<MacroText> macros = ReadMacros();
+    std::set<std::string> used;
+    int eleven = 0;
+    for (const MacroText& m : macros) {
+        for (const std::string& a : m.actions) used.insert(a.substr(0, a.find(' ')));
+        if (m.actions.size() == 11) ++eleven;
+        else EXPECT_LE(m.actions.size(), 10u) << m.key;
+    }
+    for (const char* w : words) EXPECT_TRUE(used.count(w)) << w;
+    EXPECT_EQ(used.size(), 36u);
+    EXPECT_EQ(eleven, 1);
+    // The keyword line and the speech modes each have a key of their own.
+    auto find = [&](const std::string& key) {
+        for (const MacroText& m : macros)
+            if (m.key == key) return m.actions;
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(find("F10"), std::vector<std::string>{"Say bank balance please"});
+    EXPECT_EQ(find("F7"), std::vector<std::string>{"Emote waves"});
 }
 
 TEST(DatagenSettings, SkillGroupsFileHasCountNamesAndFiftyGroups) {

@@ -16,6 +16,8 @@ uint16_t HueRamp(int e, int level);
 std::vector<uint8_t> AnimDataGroup(int group, int fireInterval);
 // Bitmap font n (0-9) without its slot header: 224 characters of width, height, descent, pixels.
 std::vector<uint8_t> BitmapFontBody(int font);
+// The bitmap font shorter than the others (7 pixels): the built-in 3 x 5 glyphs.
+constexpr int kSmallFont = 10;
 constexpr int kPatchedFont = 9;
 constexpr int kFireInterval = 3;
 constexpr int kPatchedFireInterval = 2;

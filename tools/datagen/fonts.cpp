@@ -1,4 +1,4 @@
-// Writes the bitmap fonts ("fonts.mul", fonts 0-9) and the three Unicode fonts ("unifont.mul",
+// Writes the bitmap fonts ("fonts.mul", fonts 0-9 and the small font 10) and the three Unicode fonts ("unifont.mul",
 // "unifont1.mul", "unifont2.mul"). Glyphs come from GNU Unifont's "unifont.hex" when the system
 // has it; otherwise from a built-in 3 x 5 pixel font drawn at double size.
 #include "ByteWriter.h"
@@ -211,6 +211,28 @@ const GlyphSource& Glyphs(const std::string& path) {
     return it->second;
 }
 
+// The small font: the built-in 3 x 5 glyphs at their own size, a blank row above and one
+// below (7 pixels, one of descent); codes it lacks are a hollow 3 x 5 box.
+constexpr int kSmallHeight = 7, kSmallDescent = 1, kSmallAdvance = 4;
+
+std::vector<uint8_t> SmallFontBody() {
+    ByteWriter w;
+    const uint16_t grey = Grey(28);
+    for (int code = 32; code < 256; ++code) {
+        Canvas c(kSmallAdvance, kSmallHeight);
+        for (int r = 0; r < 5; ++r) {
+            int bits = code <= 126 ? kTiny[code - 32][r] - '0' : (r == 0 || r == 4) ? 7 : 5;
+            for (int col = 0; col < 3; ++col)
+                if (bits & (4 >> col)) c.Set(col, 1 + r, grey);
+        }
+        w.U8(kSmallAdvance);
+        w.U8(kSmallHeight);
+        w.U8(kSmallDescent);
+        for (uint16_t p : c.pixels) w.U16(p);
+    }
+    return std::move(w.Bytes());
+}
+
 }  // namespace
 
 std::vector<uint8_t> BitmapFontBody(int font) {
@@ -226,6 +248,11 @@ void WriteFonts(DataSet& set) {
     const GlyphSource& source = Glyphs(path);
     ByteWriter fonts;
     for (int f = 0; f < 25; ++f) {
+        if (f == kSmallFont) {
+            fonts.U8(1);
+            fonts.Raw(SmallFontBody());
+            continue;
+        }
         if (f >= 10) {
             fonts.U8(0);  // empty slot
             continue;
@@ -234,6 +261,7 @@ void WriteFonts(DataSet& set) {
         fonts.Raw(BitmapFontBody(f));
     }
     set.Add("fonts.mul", std::move(fonts.Bytes()));
+    set.Set("small_font", std::to_string(kSmallFont));
     set.Add("unifont.mul", UnicodeFont(source, 0));
     set.Add("unifont1.mul", UnicodeFont(source, 1));
     set.Add("unifont2.mul", UnicodeFont(source, 2));

@@ -136,7 +136,27 @@ void WriteTextFiles(DataSet& set) {
                 "F3 1 0 0\nUseSkill Hiding\n########\n"
                 "F4 0 0 1\nWalk N\nDelay 5\nWalk N\n########\n"
                 "F5 0 0 0\nWar/Peace\n########\n"
-                "F6 0 0 0\nOpen Backpack\n########\n");
+                "F6 0 0 0\nOpen Backpack\n########\n"
+                // One key per speech mode, and a line that goes in the keyword form.
+                "F7 0 0 0\nEmote waves\n########\n"
+                "F8 0 0 0\nWhisper a secret\n########\n"
+                "F9 0 0 0\nYell Guards!\n########\n"
+                "F10 0 0 0\nSay bank balance please\n########\n"
+                // Every other action word, ten to a macro, behind Ctrl+Alt.
+                "A 1 1 0\nWalk NE\nWar/Peace\nPaste\nOpen Journal\nClose Journal\nMinimize Status\n"
+                "Maximize Status\nOpenDoor\nLastSkill\nCastSpell Light\n########\n"
+                "B 1 1 0\nLastSpell\nLastObject\nBow\nSalute\nAllNames\nLastTarget\nTargetSelf\n"
+                "Arm/Disarm RightHand\nWaitForTarg\nTargetNext\n########\n"
+                "C 1 1 0\nAttackLast\nDelay 3\nCircleTrans\nCommand\nCloseGumps\nAlwaysRun\nSaveDesktop\n"
+                "KillGumpOpen\nWresDisarm\nWresStun\n########\n"
+                "Q 1 1 1\nQuitGame\n########\n"
+                // A key name keynames.txt does not have: skipped with its actions.
+                "NoSuchKey 0 0 0\nSay never sent\n########\n"
+                // Eleven actions: one more than a macro holds.
+                "D 1 1 0\nSay one\nSay two\nSay three\nSay four\nSay five\nSay six\nSay seven\n"
+                "Say eight\nSay nine\nSay ten\nSay eleven\n########\n"
+                // Read after the refused ones: still bound.
+                "E 1 1 0\nSay still here\n########\n");
 
     ByteWriter desktop;
     DesktopLayout(desktop);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 
 namespace shard {
@@ -85,6 +86,8 @@ public:
     uint64_t enteredMs = 0;
     size_t nextTimed = 0;
     std::deque<Delayed> delayed;
+    size_t nextMessage = 0;        // the scenario's say and prompt lines already sent
+    std::map<int, int> skillUses;  // skill-use commands per skill number (SpeechFlow.cpp)
 
 private:
     int fd_;

@@ -34,6 +34,8 @@ namespace {
 
 constexpr int kMaxWalk = 10;
 constexpr long long kMaxStep = 100000, kMaxDelayMs = 60000, kMaxAtMs = 3600000;
+constexpr size_t kMaxSayText = 512;
+constexpr uint16_t kSayHue = 0x03B2, kSayFont = 3;
 // Layers of the starting clothes and the backpack, which the shard itself fills.
 constexpr uint8_t kStartingLayers[] = {3, 4, 5, 11, 16, 21};
 
@@ -284,6 +286,40 @@ struct Parser {
         t.flags = static_cast<uint8_t>(l.Option("flags", 0, 2, 0));
         out.timed.push_back(t);
     }
+    // say SERIAL TEXT... [unicode] [type=N] [hue=N] [font=N] at=MS: the text is every
+    // field after the serial, joined with single spaces.
+    void Say(Line& l) {
+        size_t count = l.FieldCount();
+        bool unicode = count >= 3 && l.Text(count - 1) == "unicode";
+        size_t words = unicode ? count - 1 : count;
+        if (words < 2) {
+            l.Fail("'say' takes a serial and a text");
+            return;
+        }
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Say;
+        m.unicode = unicode;
+        m.serial = static_cast<uint32_t>(l.Field(0, "serial", 0, 0xFFFFFFFFll));
+        for (size_t i = 1; i < words; ++i) m.text += (i > 1 ? " " : "") + l.Text(i);
+        if (m.text.size() > kMaxSayText) l.Fail("text longer than " + std::to_string(kMaxSayText) + " bytes");
+        m.type = static_cast<uint8_t>(l.Option("type", 0, 255, 0));
+        m.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, kSayHue));
+        m.font = static_cast<uint16_t>(l.Option("font", 0, 0xFFFF, kSayFont));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
+    // prompt ID SERIAL [unicode] at=MS
+    void Prompt(Line& l) {
+        bool unicode = l.FieldCount() == 3 && l.Text(2) == "unicode";
+        if (!Fields(l, unicode ? 3 : 2)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Prompt;
+        m.unicode = unicode;
+        m.promptId = static_cast<uint32_t>(l.Field(0, "prompt id", 0, 0xFFFFFFFFll));
+        m.serial = static_cast<uint32_t>(l.Field(1, "serial", 0, 0xFFFFFFFFll));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
     void Wounds(Line& l) {
         if (!Fields(l, 3)) return;
         out.woundHits = static_cast<int>(l.Field(0, "hits", 0, 1000));
@@ -322,6 +358,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "ackdelay") p.AckDelay(l);
         else if (k == "force") p.Force(l);
         else if (k == "target") p.Target(l);
+        else if (k == "say") p.Say(l);
+        else if (k == "prompt") p.Prompt(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();
@@ -335,6 +373,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
     }
     std::stable_sort(out.timed.begin(), out.timed.end(),
                      [](const ScenarioTimed& a, const ScenarioTimed& b) { return a.atMs < b.atMs; });
+    std::stable_sort(out.messages.begin(), out.messages.end(),
+                     [](const ScenarioMessage& a, const ScenarioMessage& b) { return a.atMs < b.atMs; });
     return true;
 }
 

@@ -90,6 +90,19 @@ struct ScenarioTimed {
     uint8_t flags;       // Target: 0 neutral, 1 harmful, 2 beneficial
 };
 
+// Text sent a number of milliseconds after the entry: speech (0x1C, or 0xAE when Unicode)
+// or a text prompt (0x9A, or 0xC2 when Unicode).
+struct ScenarioMessage {
+    enum Kind { Say, Prompt } kind;
+    int atMs;
+    bool unicode;
+    uint32_t serial;     // the speaker, or the prompt's serial
+    uint32_t promptId;   // Prompt
+    uint8_t type;        // Say
+    uint16_t hue, font;  // Say
+    std::string text;    // Say
+};
+
 struct Scenario {
     std::vector<ScenarioWorn> worn;
     std::vector<ScenarioCarried> carried;  // in file order: a container before its contents
@@ -107,6 +120,7 @@ struct Scenario {
     std::vector<int> rejectSteps, badAckSteps;
     int ackDelayMs = 0;
     std::vector<ScenarioTimed> timed;  // in the order of their time
+    std::vector<ScenarioMessage> messages;  // in the order of their time
 
     const ScenarioMobile* FindMobile(uint32_t serial) const;
     bool IsBlocked(int x, int y) const;

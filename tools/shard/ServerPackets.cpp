@@ -1,6 +1,8 @@
 // Server packet layouts: offsets count from the id byte, integers are big-endian.
 #include "ServerPackets.h"
 
+#include "Speech.h"
+
 namespace shard {
 
 namespace {
@@ -236,9 +238,61 @@ Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags) {
 }
 
 Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text) {
+    SpeechLine s;
+    s.serial = serial;
+    s.graphic = graphic;
+    s.type = kLabelType;
+    s.hue = kLabelHue;
+    s.font = kLabelFont;
+    s.name = name;
+    s.text = text;
+    return SpeechPacket(s);
+}
+
+Bytes SpeechPacket(const SpeechLine& s) {
     PacketWriter w(0x1C);
-    w.Put32(serial).Put16(graphic).Put8(kLabelType).Put16(kLabelHue).Put16(kLabelFont);
-    w.PutText(name, kNameField).PutTerminated(text);
+    w.Put32(s.serial).Put16(s.graphic).Put8(s.type).Put16(s.hue).Put16(s.font);
+    w.PutText(s.name, kNameField).PutTerminated(UpToZero(reinterpret_cast<const uint8_t*>(s.text.data()), s.text.size()));
+    return w.Finish();
+}
+
+namespace {
+constexpr size_t kLanguageField = 4;
+
+void PutUtf16(PacketWriter& w, std::string_view text, bool bigEndian) {
+    for (char16_t u : Utf8ToUtf16(text)) {
+        if (bigEndian) w.Put16(u);
+        else w.Put8(static_cast<uint8_t>(u)).Put8(static_cast<uint8_t>(u >> 8));
+    }
+    w.Put16(0);
+}
+}  // namespace
+
+Bytes UnicodeSpeechPacket(const SpeechLine& s) {
+    PacketWriter w(0xAE);
+    w.Put32(s.serial).Put16(s.graphic).Put8(s.type).Put16(s.hue).Put16(s.font);
+    w.PutText(s.language, kLanguageField).PutText(s.name, kNameField);
+    PutUtf16(w, s.text, true);
+    return w.Finish();
+}
+
+Bytes PromptPacket(uint32_t serial, uint32_t id, uint32_t type, std::string_view text) {
+    PacketWriter w(0x9A);
+    w.Put32(serial).Put32(id).Put32(type).PutTerminated(text);
+    return w.Finish();
+}
+
+Bytes UnicodePromptPacket(uint32_t serial, uint32_t id, uint32_t type, std::string_view language,
+                          std::string_view text) {
+    PacketWriter w(0xC2);
+    w.Put32(serial).Put32(id).Put32(type).PutText(language, kLanguageField);
+    PutUtf16(w, text, false);
+    return w.Finish();
+}
+
+Bytes SkillUpdate(uint16_t skill, uint16_t value, uint16_t base, uint8_t lock) {
+    PacketWriter w(0x3A);
+    w.Put8(0xFF).Put16(skill).Put16(value).Put16(base).Put8(lock);
     return w.Finish();
 }
 

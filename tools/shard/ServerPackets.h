@@ -6,6 +6,7 @@
 #include "Scenario.h"
 #include "ShardWorld.h"
 
+#include <string>
 #include <string_view>
 
 namespace shard {
@@ -89,5 +90,27 @@ Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags);  //
 // A label over an object (0x1C, type 6): serial, graphic, hue, font, name, text.
 Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text);
 Bytes HelpText(uint32_t serial, std::string_view text);  // 0xB7, 16-bit characters
+
+// Speech and prompts.
+struct SpeechLine {
+    uint32_t serial = 0;
+    uint16_t graphic = 0;
+    uint8_t type = 0;
+    uint16_t hue = 0, font = 0;
+    std::string name;      // cut to 29 bytes
+    std::string text;      // UTF-8
+    std::string language = "enu";
+};
+// 0x1C: the text as 8-bit bytes, zero-terminated.
+Bytes SpeechPacket(const SpeechLine& s);
+// 0xAE: the language, then the text in big-endian UTF-16, zero-terminated.
+Bytes UnicodeSpeechPacket(const SpeechLine& s);
+// 0x9A: serial, prompt id, type, zero-terminated text.
+Bytes PromptPacket(uint32_t serial, uint32_t id, uint32_t type, std::string_view text);
+// 0xC2: serial, prompt id, type, language, little-endian UTF-16 text with a zero unit.
+Bytes UnicodePromptPacket(uint32_t serial, uint32_t id, uint32_t type, std::string_view language,
+                          std::string_view text);
+// 0x3A type 255: one skill's value, base value (tenths) and lock; the number is 0-based.
+Bytes SkillUpdate(uint16_t skill, uint16_t value, uint16_t base, uint8_t lock);
 
 }  // namespace shard

@@ -19,6 +19,7 @@ Shard::Shard(const ShardSettings& settings, AccountStore& accounts, ShardLog& lo
     RegisterWorldHandlers();
     RegisterWalkHandlers();
     RegisterItemHandlers();
+    RegisterSpeechHandlers();
     std::string error;
     if (!ParseScenario(DefaultScenarioText(), scenario_, error))
         log_.Line("Shard::Shard: the built-in world is refused (%s); the world is empty", error.c_str());

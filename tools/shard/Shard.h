@@ -78,6 +78,7 @@ private:
     void RegisterWorldHandlers();
     void RegisterWalkHandlers();
     void RegisterItemHandlers();
+    void RegisterSpeechHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -150,6 +151,14 @@ private:
     void FinishItemMove(Connection& c, const ItemMove& move);
     // The name of the player, a scenario mobile or an item, and the graphic it is shown with.
     bool Describe(Connection& c, uint32_t serial, std::string& text, uint16_t& graphic);
+
+    // Speech, text commands and prompt replies (SpeechFlow.cpp).
+    bool OnSpeech(Connection& c, PacketReader& r);
+    bool OnTextCommand(Connection& c, PacketReader& r);
+    bool OnPromptReply(Connection& c, PacketReader& r);
+    bool OnUnicodePromptReply(Connection& c, PacketReader& r);
+    // A scenario `say` or `prompt` line that is due.
+    void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
 
     ShardSettings settings_;
     AccountStore& accounts_;

@@ -47,6 +47,7 @@ void Shard::StartWalk(Connection& c, const Character& ch) {
     c.Send(WalkKeys(keys), log_);
     c.enteredMs = Now();
     c.nextTimed = 0;
+    c.nextMessage = 0;
     c.delayed.clear();
 }
 
@@ -143,6 +144,9 @@ void Shard::RunTimedEvents() {
                 c.Send(TargetRequest(t.targetType, t.cursor, t.flags), log_);
             }
         }
+        while (c.nextMessage < scenario_.messages.size() &&
+               c.enteredMs + static_cast<uint64_t>(scenario_.messages[c.nextMessage].atMs) <= now)
+            SendScenarioMessage(c, scenario_.messages[c.nextMessage++]);
     }
 }
 
@@ -158,6 +162,8 @@ int Shard::MsToNextTimedEvent() {
         if (!c->delayed.empty()) consider(c->delayed.front().dueMs);
         if (c->nextTimed < scenario_.timed.size())
             consider(c->enteredMs + static_cast<uint64_t>(scenario_.timed[c->nextTimed].atMs));
+        if (c->nextMessage < scenario_.messages.size())
+            consider(c->enteredMs + static_cast<uint64_t>(scenario_.messages[c->nextMessage].atMs));
     }
     return static_cast<int>(best);
 }
