@@ -269,3 +269,16 @@ TEST_F(TextGumpTest, TheOldestEntryDroppedMovesTheViewToTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextGumpTest, EntriesHeldBeforeTheWindowOpensAreMeasuredAtItsWrapWidth) {
+    TextManager::SetWrapWidth(Journal::kDefaultWrapWidth);
+    TextManager::AddJournalText(std::string(50, 'a'), 0, 0, 0);  // 200 pixels: one line at 214
+    ASSERT_EQ(TextManager::Entries()[0].height, 6);
+    CTextGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(TextManager::Entries()[0].height, 12);  // two lines at 186
+}
+
+}  // namespace
