@@ -105,6 +105,8 @@ void CollectTexts(const CGump& g, std::vector<std::string>& texts, int depth) {
     } else if (auto* row = dynamic_cast<const CListRowGump*>(&g)) {
         for (const std::string& column : row->columns)
             if (!column.empty()) texts.push_back(column);
+    } else if (auto* bark = dynamic_cast<const CBarkGump*>(&g)) {
+        if (!bark->text.empty()) texts.push_back(bark->text);
     } else if (auto* journal = dynamic_cast<const CTextGump*>(&g)) {
         for (const std::string& line : journal->VisibleTexts()) texts.push_back(line);
         return;  // its buttons and thumb show no text

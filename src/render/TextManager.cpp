@@ -122,10 +122,7 @@ void TextManager::AddJournalText(std::u16string_view text, uint16_t hue, uint32_
 }
 
 std::string JournalText(const JournalEntry& e) {
-    if (!e.unicode) return e.text;
-    std::string utf8(e.text16.size() * 3 + 1, '\0');
-    utf8.resize(EncodeUtf8(utf8.data(), utf8.size(), e.text16));
-    return std::string(utf8.c_str());
+    return e.unicode ? ToUtf8(e.text16) : e.text;
 }
 
 const std::deque<JournalEntry>& TextManager::Entries() { return S().entries; }

@@ -45,6 +45,7 @@ public:
     uint32_t created;
     uint32_t lifetime;
     CGump* ownerGump = nullptr;  // the window whose speech this is (weak: cleared on its death)
+    std::string text;            // what it shows, as UTF-8 (for the world snapshot)
 };
 
 // A localized property text over an object; expires like a bark only while `expires` is set.

@@ -144,6 +144,7 @@ CBarkGump* Bark8(CDynamicObj* speaker, std::string_view text, uint16_t hue, int 
     if (bark) {
         const Surface s = FrameSurface(*bark);
         FontManager::DrawstringBuf(0, 0, font, hue, text, wrap, s, s.Bounds());
+        bark->text = std::string(text);
     }
     return bark;
 }
@@ -156,6 +157,7 @@ CBarkGump* Bark16(CDynamicObj* speaker, std::u16string_view text, uint16_t hue, 
         uint16_t colour = HueColour(hue, 30);
         if (!colour) colour = 0x7FFF;
         DrawUnicodeWrapped(s, text, 0, 0, wrap, colour, s.Bounds());
+        bark->text = ToUtf8(text);
     }
     return bark;
 }

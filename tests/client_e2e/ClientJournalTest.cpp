@@ -1,7 +1,7 @@
 // The real zn binary against the test shard: what the shard says reaches the client's
 // journal. The guard speaks in 8-bit text and the world in Unicode without a speaker; a
 // whisper of type 1 is not shown; the snapshot's journal line holds the shown lines in order,
-// with the speaker's name in front of the guard's.
+// with the speaker's name in front of the guard's, and his words stand over him as a bark.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +64,11 @@ TEST_F(ClientJournalTest, ShardSpeechIsAJournalLineInTheSnapshot) {
     EXPECT_NE(line.find("The bells ring."), std::string::npos) << line;
     EXPECT_LT(line.find("Halt"), line.find("The bells ring.")) << line;
     EXPECT_EQ(line.find("not for you"), std::string::npos) << line;
+    // The guard's words stand over him as a bark (its text without his name).
+    EXPECT_NE(snapshot.find("gump=CBarkGump type=\"bark gump\""), std::string::npos) << snapshot;
+    EXPECT_NE(snapshot.find("serial=0x00100003 minimized=0 visible=1 focus=0 modal=0 texts=\"Halt, who goes there?\""),
+              std::string::npos)
+        << snapshot;
     // With JournalSaveFile set the file gains the guard's line.
     EXPECT_NE(zntest::ReadWhole(folder + "/journal.txt").find("Tomas: Halt, who goes there?\n"), std::string::npos);
 }

@@ -142,6 +142,8 @@ TEST_F(IncomingTextTest, EachTypeGoesOverTheSpeakerToTheSystemAreaOrNowhere) {
             EXPECT_EQ(shown[0]->object, nullptr);
         }
         EXPECT_EQ(lastLine(), c.type == 6 ? "You see: squeak" : "Rat: squeak");
+        // Over the speaker the bark shows the text alone; in the system area with the name.
+        EXPECT_EQ(shown[0]->text, c.route == R::Overhead ? "squeak" : lastLine());
     }
 }
 
