@@ -16,13 +16,20 @@
 #include "ui/GumpInput.h"
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
+#include "ui/MouseManager.h"
 
 namespace {
 
 enum ButtonId { kMinimize = 1, kFollow = 2, kUp = 3, kDown = 4 };
 enum class Kind { Plain, Toggle, Repeat, Resize };
 
-constexpr int kDoubleClickMs = 500;
+// The double-click time when the platform does not say (as the mouse manager's default).
+constexpr uint32_t kDoubleClickMs = 500;
+
+uint32_t DoubleClickTime() {
+    if (auto time = MouseManager::Hooks().doubleClickTime) return time();
+    return kDoubleClickMs;
+}
 constexpr int kRepeatAfter = 5;
 
 int ArtWidth(int art) {
@@ -514,7 +521,7 @@ void CTextGump::OnLButtonUp(int, int) {
 
 void CTextGump::UpdateMouseState() {
     if (pressed && paging && repeatCounter++ % 2 == 0) Page(pressY);
-    if (clickState == 1 && uint32_t(Now() - clickTick) > uint32_t(kDoubleClickMs)) {
+    if (clickState == 1 && uint32_t(Now() - clickTick) > DoubleClickTime()) {
         clickState = 0;
         if (pressed) dragged = true;
     }
