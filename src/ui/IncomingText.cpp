@@ -132,6 +132,7 @@ CBarkGump* MakeBark(CDynamicObj* speaker, int w, int h) {
         return nullptr;
     }
     bark->AddGump(nullptr);
+    bark->MarkForRedraw();
     return bark;
 }
 

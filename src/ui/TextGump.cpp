@@ -101,7 +101,6 @@ public:
         if (second >= 0) LoadArtIntoFrame(*this, 1, second);
         if (art >= 0) gumpArtId = -1;
     }
-    bool IsButtonGump() const override { return true; }
     // The whole rectangle takes the mouse (the follow button has no image at rest).
     bool HitTest(int px, int py) override { return px >= 0 && py >= 0 && px < width && py < height; }
     void OnLButtonDown(int, int ly) override {
@@ -255,6 +254,7 @@ void CTextGump::PlaceThumb() {
 
 void CTextGump::Recompose() {
     if (!AllocFrame(0, width, height)) return;
+    MarkForRedraw();
     const Surface s = FrameSurface(*this, 0);
     const Rect all = s.Bounds();
     const int h2093 = ArtHeight(kMinimizeArt), h2094 = ArtHeight(kResizeArt);
@@ -422,7 +422,11 @@ void CTextGump::ToggleFollow() {
 void CTextGump::HandleButtonPress(int param) {
     switch (param) {
         case kMinimize:
-            if (!minimized) Minimize();
+            if (!minimized) {
+                MarkForRedraw();
+                Minimize();
+                MarkForRedraw();
+            }
             break;
         case kFollow: ToggleFollow(); break;
         case kUp: ScrollUp(); break;
@@ -439,6 +443,7 @@ int CTextGump::MaxHeight() const {
 void CTextGump::HandleResize(int newWidth, int newHeight, int) {
     newWidth = (std::max(newWidth, 8) + 7) / 8 * 8;
     newHeight = std::clamp(newHeight, int(kMinHeight), std::min(MaxHeight(), kMaxFrameSide));
+    MarkForRedraw();  // the old place, when the window shrinks
     const int dw = newWidth - width, dh = newHeight - height;
     const int oldW = width, oldH = height;
     for (CGump* c = firstChild; c; c = c->next) {
@@ -503,7 +508,12 @@ void CTextGump::HandleCapturedMouseMove(int px, int py) {
         dragged = true;
         clickState = 0;
     }
-    if (pressed && !paging) MoveBy(px - pressX, py - pressY, true, nullptr, true);
+    if (pressed && !paging && (px != pressX || py != pressY)) {
+        Rect dirty{};
+        MarkForRedraw();
+        MoveBy(px - pressX, py - pressY, true, &dirty, true);
+        MarkForRedraw();
+    }
 }
 
 void CTextGump::OnLButtonUp(int, int) {
@@ -514,7 +524,11 @@ void CTextGump::OnLButtonUp(int, int) {
         clickState = 0;
     } else if (clickState == 2) {
         clickState = 0;
-        if (minimized) Restore();
+        if (minimized) {
+            MarkForRedraw();
+            Restore();
+            MarkForRedraw();
+        }
     }
     if (GumpInput::Captured() == this) GumpInput::SetCapture(nullptr);
 }
@@ -529,6 +543,7 @@ void CTextGump::UpdateMouseState() {
 
 void CTextGump::OnRButtonUp(int, int) {
     if (GumpInput::Captured() == this) GumpInput::SetCapture(nullptr);
+    MarkForRedraw();
     delete this;
 }
 

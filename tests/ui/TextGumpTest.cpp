@@ -282,3 +282,37 @@ TEST_F(TextGumpTest, EntriesHeldBeforeTheWindowOpensAreMeasuredAtItsWrapWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextGumpTest, AHeldPressInTheTrackPagesOnEverySecondUpdate) {
+    CTextGump* g = Open();
+    Add(100);
+    const int end = IndexOfTop(*g);
+    g->OnLButtonDown(g->width - 40, g->textArea.top + 2);  // above the thumb at the end
+    g->UpdateMouseState();
+    const int once = IndexOfTop(*g);
+    EXPECT_EQ(once, end - 10);
+    g->UpdateMouseState();
+    EXPECT_EQ(IndexOfTop(*g), once);
+    g->UpdateMouseState();
+    EXPECT_EQ(IndexOfTop(*g), once - 10);
+    g->OnLButtonUp(g->width - 40, g->textArea.top + 2);
+    g->UpdateMouseState();
+    EXPECT_EQ(IndexOfTop(*g), once - 10);
+}
+
+TEST_F(TextGumpTest, DraggingTheWindowMovesItWithoutAClick) {
+    CTextGump* g = Open();
+    g->OnLButtonDown(20, 30);
+    g->HandleCapturedMouseMove(30, 45);
+    EXPECT_TRUE(g->dragged);
+    EXPECT_EQ(g->clickState, 0);
+    EXPECT_EQ(g->x, 10);
+    EXPECT_EQ(g->y, 15);
+    g->OnLButtonUp(20, 30);
+    EXPECT_FALSE(g->dragged);
+    EXPECT_FALSE(g->pressed);
+}
+
+}  // namespace
