@@ -1,5 +1,6 @@
 // The client's answers to the main loop.
 #include "app/ClientHooks.h"
+#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,7 @@ SpeechLineHooks MakeSpeechHooks() {
     SpeechLineHooks h;
     h.systemText = [](const std::string& text, uint16_t hue) {
         ZNReport::message("ClientHooks: system text (hue %u): %s\n", unsigned(hue), text.c_str());
+        GetWorldHooks().SystemText(text.c_str(), hue);
     };
     h.inGame = [] { return current && current->InWorld(); };
     h.modalGump = [] { return CGumpManager::modal != nullptr; };
@@ -368,6 +370,10 @@ void ClientHooks::Screenshot() {
         ZNReport::message("ClientHooks::Screenshot: saved '%s'.\n", path.c_str());
     else
         ZNReport::warning("ClientHooks::Screenshot: cannot write '%s<n>.png'.\n", stem.c_str());
+}
+
+void ClientHooks::OpenGump(int type) {
+    if (type == 7) CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
 }
 
 void ClientHooks::DumpWorld(uint64_t ticks) {

@@ -38,6 +38,8 @@ public:
     void Screenshot() override;
     // Writes the world snapshot to the file named by "ZN_WORLD_DUMP".
     void DumpWorld(uint64_t ticks) override;
+    // The journal window (type 7); other types are left to their windows' owners.
+    void OpenGump(int type) override;
 
     // The network objects, created at their start-up steps.
     void CreateNetInfo();          // the sockets library

@@ -19,6 +19,7 @@
 #include "render/HueManager.h"
 #include "render/TextManager.h"
 #include "ui/GumpInput.h"
+#include "ui/IncomingText.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
@@ -95,6 +96,7 @@ Outcome StartManagers(StopStack& stops) {
     CInputWindow::startup();
     stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
     CInputWindow::RegisterPackets();
+    IncomingText::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

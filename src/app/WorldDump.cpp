@@ -18,6 +18,8 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
+#include "ui/TextGump.h"
+#include "render/TextManager.h"
 #include "world/ObjectManager.h"
 
 namespace WorldDump {
@@ -103,6 +105,11 @@ void CollectTexts(const CGump& g, std::vector<std::string>& texts, int depth) {
     } else if (auto* row = dynamic_cast<const CListRowGump*>(&g)) {
         for (const std::string& column : row->columns)
             if (!column.empty()) texts.push_back(column);
+    } else if (auto* bark = dynamic_cast<const CBarkGump*>(&g)) {
+        if (!bark->text.empty()) texts.push_back(bark->text);
+    } else if (auto* journal = dynamic_cast<const CTextGump*>(&g)) {
+        for (const std::string& line : journal->VisibleTexts()) texts.push_back(line);
+        return;  // its buttons and thumb show no text
     } else if (auto* waiting = dynamic_cast<const CWaitingGump*>(&g)) {
         bool labelled = false;
         for (const CGump* c = g.firstChild; c && !labelled; c = c->next)
@@ -153,6 +160,18 @@ std::string FormatGumps() {
     return out;
 }
 
+std::string FormatJournal(size_t lines) {
+    const auto& entries = TextManager::Entries();
+    const size_t first = entries.size() > lines ? entries.size() - lines : 0;
+    std::vector<std::string> texts;
+    for (size_t i = first; i < entries.size(); ++i) texts.push_back(JournalText(entries[i]));
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) joined += (i ? "|" : "") + texts[i];
+    std::string out = "journal=";
+    AppendQuoted(out, joined);
+    return out + "\n";
+}
+
 std::string Format(int* objects, uint64_t ticks) {
     std::vector<const CDynamicObj*> list;
     const CPlayerMobile* player = EnteredPlayer();
@@ -188,6 +207,7 @@ std::string Format(int* objects, uint64_t ticks) {
     Append(out, "targeting=%d cursor=0x%08X target_type=%d target_flags=%d\n", Targeting::Active() ? 1 : 0,
            Targeting::CursorId(), int(Targeting::TargetType()), int(Targeting::TargetFlags()));
     Append(out, "drag=0x%08X\n", CDragGump::current ? CDragGump::current->serial : 0u);
+    out += FormatJournal();
     out += FormatGumps();
     for (const CDynamicObj* d : list) AppendObject(out, *d);
     if (objects) *objects = int(list.size());

@@ -17,6 +17,8 @@ std::string Format(int* objects = nullptr, uint64_t ticks = 0);
 // with its class, type name, screen rectangle, object serial, minimized, focus and modal
 // flags and the texts it shows (its own and its visible children's, '|' between them).
 std::string FormatGumps();
+// The "journal=" line: the last `lines` journal entries, oldest first, '|' between them.
+std::string FormatJournal(size_t lines = 10);
 // A gump's class without namespaces ("CAcctLoginGump").
 std::string GumpClassName(const CGump& gump);
 // Replaces the file at `path` with the snapshot (a temporary beside it renamed over it, so

@@ -3,12 +3,14 @@
 
 #include <new>
 
+#include "core/Config.h"
 #include "data/MapManager.h"
 #include "render/AnimDecode.h"
 #include "render/DefFiles.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
+#include "ui/IncomingText.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "world/Mobile.h"
@@ -21,6 +23,20 @@ void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_
 }
 
 void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
+
+void ClientWorldHooks::SystemText(const char* text, uint16_t hue) {
+    if (text) IncomingText::ShowSystem(text, hue, Config::BarkFontNumber);
+}
+
+void ClientWorldHooks::OverheadText(const CObj& obj, const char* text) {
+    if (!text) return;
+    // Only server objects carry barks; anything else speaks in the system area.
+    auto* speaker = const_cast<CDynamicObj*>(dynamic_cast<const CDynamicObj*>(&obj));
+    if (speaker)
+        IncomingText::ShowOverhead(*speaker, text, 0x3B2, Config::BarkFontNumber);
+    else
+        IncomingText::ShowSystem(text, 0x3B2, Config::BarkFontNumber);
+}
 
 bool ClientWorldHooks::CursorFar() { return !MouseManager::IsCursorNear(); }
 

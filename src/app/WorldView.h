@@ -16,6 +16,9 @@ public:
     // The picked-up item goes under the cursor in the drag gump, and leaves with it.
     void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) override;
     void CloseDragWindow() override;
+    // Texts of the world model: barks over the object or in the system area, and the journal.
+    void SystemText(const char* text, uint16_t hue) override;
+    void OverheadText(const CObj& obj, const char* text) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

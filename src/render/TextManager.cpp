@@ -51,6 +51,13 @@ void WriteUnits(FILE* f, std::u16string_view text) {
     std::fwrite(end, 1, 4, f);
 }
 
+// The entry's height at the journal's wrap width: bitmap font 9 for 8-bit text, the Unicode
+// measure for 16-bit text.
+void Measure(JournalEntry& e) {
+    e.height = e.unicode ? UnicodeCalcInfo(e.text16.data(), e.text16.size(), S().wrapWidth).height
+                         : FontManager::CalcInfoWrap(Journal::kFont, e.text, S().wrapWidth, Journal::kIndent).height;
+}
+
 void Append(JournalEntry entry) {
     TextState& s = S();
     if (s.entries.size() >= Journal::kEntries) s.entries.pop_front();
@@ -98,7 +105,7 @@ void TextManager::AddJournalText(std::string_view text, uint16_t hue, uint32_t s
     e.hue = hue;
     e.serial = serial;
     e.extra = extra;
-    e.height = FontManager::CalcInfoWrap(Journal::kFont, text, S().wrapWidth, Journal::kIndent).height;
+    Measure(e);
     Append(std::move(e));
 }
 
@@ -110,12 +117,22 @@ void TextManager::AddJournalText(std::u16string_view text, uint16_t hue, uint32_
     e.hue = hue;
     e.serial = serial;
     e.extra = extra;
-    e.height = UnicodeCalcInfo(e.text16.data(), e.text16.size(), S().wrapWidth).height;
+    Measure(e);
     Append(std::move(e));
 }
 
+std::string JournalText(const JournalEntry& e) {
+    return e.unicode ? ToUtf8(e.text16) : e.text;
+}
+
 const std::deque<JournalEntry>& TextManager::Entries() { return S().entries; }
-void TextManager::SetWrapWidth(int width) { S().wrapWidth = std::max(width, 1); }
+void TextManager::SetWrapWidth(int width) {
+    width = std::max(width, 1);
+    if (width == S().wrapWidth) return;
+    S().wrapWidth = width;
+    // Entries measured at the old width would overlap or leave gaps in a window of the new one.
+    for (JournalEntry& e : S().entries) Measure(e);
+}
 void TextManager::SetSuppressed(bool on) { S().suppressed = on; }
 void TextManager::SetListener(Listener listener) { S().listener = listener; }
 

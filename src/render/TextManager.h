@@ -17,6 +17,9 @@ struct JournalEntry {
     int extra = 0;
 };
 
+// The entry's text as UTF-8 (8-bit entries as they are).
+std::string JournalText(const JournalEntry& entry);
+
 namespace Journal {
 inline constexpr size_t kEntries = 100;
 inline constexpr int kFont = 9;
@@ -34,7 +37,8 @@ public:
     static void AddJournalText(std::u16string_view text, uint16_t hue, uint32_t serial, int extra);
 
     static const std::deque<JournalEntry>& Entries();
-    // The wrap width entries are measured at (the journal window's text area).
+    // The wrap width entries are measured at (the journal window's text area); a new width
+    // measures the held entries again.
     static void SetWrapWidth(int width);
     // While suppressed (the speech line's flag) nothing is added.
     static void SetSuppressed(bool on);

@@ -326,3 +326,9 @@ size_t EncodeUtf8(char* out, size_t capacity, std::u16string_view text) {
     out[n] = 0;
     return n;
 }
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string utf8(text.size() * 3 + 1, '\0');
+    utf8.resize(EncodeUtf8(utf8.data(), utf8.size(), text));
+    return std::string(utf8.c_str());
+}

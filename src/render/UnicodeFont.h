@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,3 +80,5 @@ int ColourByName(std::string_view text);
 // returned; with it, `capacity` bytes at most are written (the text is cut at a whole
 // character).
 size_t EncodeUtf8(char* out, size_t capacity, std::u16string_view text);
+// The text as a UTF-8 string (up to its first zero unit).
+std::string ToUtf8(std::u16string_view text);

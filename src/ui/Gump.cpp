@@ -295,6 +295,8 @@ void CGump::BringToFront(bool keepFocus) {
     }
 }
 
+void CGump::MarkForRedraw() const { AddRedraw(ScreenRect()); }
+
 void CGump::KeepOnScreen() {
     int w = 0, h = 0;
     if (IsOptionsGump() || IsPartyGump()) {

@@ -154,6 +154,8 @@ public:
     int CurrentHeight() const { return minimized ? minimizedHeight : height; }
     // The gump's screen rectangle at its current size, not clipped.
     Rect ScreenRect() const;
+    // Marks the gump's screen rectangle for redrawing (after its image changed).
+    void MarkForRedraw() const;
     // The frame image of frame i (after the two size words), its size; null when absent.
     uint16_t* FramePixels(int i) const;
     int FrameWidth(int i) const;

@@ -45,6 +45,7 @@ public:
     uint32_t created;
     uint32_t lifetime;
     CGump* ownerGump = nullptr;  // the window whose speech this is (weak: cleared on its death)
+    std::string text;            // what it shows, as UTF-8 (for the world snapshot)
 };
 
 // A localized property text over an object; expires like a bark only while `expires` is set.
@@ -127,14 +128,6 @@ public:
     }
     bool IsShopGump() const override { return true; }
     bool AcceptsDrop() const override { return true; }
-};
-
-class CTextGump : public CGump {
-public:
-    CTextGump(int x, int y, int width, int height) : CGump(x, y, nullptr, nullptr, 1, width, height) {
-        name = "text gump";
-    }
-    bool IsTextGump() const override { return true; }
 };
 
 class OptionsGump : public CGump {

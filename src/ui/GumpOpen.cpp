@@ -14,6 +14,7 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
+#include "ui/TextGump.h"
 #include "world/Obj.h"
 
 namespace {
@@ -116,9 +117,14 @@ CGump* CGumpManager::FindGumpForObject(CDynamicObj* object, bool wantPaperdoll, 
 CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool isContainer, bool wantStatus) {
     if (object)
         if (CGump* open = FindGumpForObject(object, type == 10, type == 48, first, wantStatus)) return Reuse(open);
-    if (type == 7)
+    if (type == 7) {
         for (CGump* g = first; g; g = g->next)
             if (g->IsTextGump()) return Reuse(g);
+        // The journal window composes its own images from its art.
+        CGump* journal = new (std::nothrow) CTextGump(0, 0);
+        if (journal) journal->AddGump(parent);
+        return journal;
+    }
     if (type == 48) {
         GumpCursor walk(first);
         while (CGump* g = walk.next) {
@@ -158,7 +164,6 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
     CGump* g = nullptr;
     int frames = 1;
     switch (type) {
-        case 7: g = new (std::nothrow) CTextGump(0, 0, w, h); break;
         case 8:
             g = new (std::nothrow) CStatusGump(0, 0, object, w, h, !(object && object->IsPlayer()));
             break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/WorldDump.h"
+#include "render/TextManager.h"
 #include "ui/LoginUiFixtures.h"
 
 namespace {
@@ -43,6 +44,26 @@ TEST_F(WorldDumpGumps, OneLinePerGumpWithItsTextsBottomFirst) {
                                  "minimized=0 visible=1 focus=0 modal=0 texts=\"Say \\\"hi\\\"|demo|****\"\n" +
                                  expectedBox;
     EXPECT_EQ(text, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldDumpGumps, TheJournalLineAndTheJournalWindowsTexts) {
+    TextManager::shutdown();
+    EXPECT_EQ(WorldDump::FormatJournal(), "journal=\"\"\n");
+    for (int i = 0; i < 12; ++i) TextManager::AddJournalText("Rat: squeak " + std::to_string(i), 0, 0, 0);
+    TextManager::AddJournalText(std::u16string(u"Ann: h\u00e9"), 0, 0, 0);
+    EXPECT_EQ(WorldDump::FormatJournal(3), "journal=\"Rat: squeak 10|Rat: squeak 11|Ann: h\xc3\xa9\"\n");
+    CGump* journal = CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
+    ASSERT_NE(journal, nullptr);
+    const std::string gumps = WorldDump::FormatGumps();
+    EXPECT_NE(gumps.find("gump=CTextGump type=\"text gump\" x=0 y=0"), std::string::npos) << gumps;
+    EXPECT_NE(gumps.find("|Rat: squeak 11|Ann: h\xc3\xa9\"\n"), std::string::npos) << gumps;
+    EXPECT_NE(WorldDump::Format().find("\njournal=\"Rat: squeak 3|"), std::string::npos);
+    delete journal;
+    TextManager::shutdown();
 }
 
 }  // namespace

@@ -75,15 +75,18 @@ TEST_F(JournalTest, TheHundredAndFirstEntryDropsTheFirst) {
 TEST_F(JournalTest, HeightsAreMeasuredOnceAtTheWrapWidth) {
     TextManager::AddJournalText("abcd", 5, 0x1234, 7);       // 16 pixels: one line
     TextManager::AddJournalText("abcd abcd", 0, 0, 0);       // two lines
-    TextManager::SetWrapWidth(100);
-    TextManager::AddJournalText("abcd abcd", 0, 0, 0);       // one line again
     const auto& e = TextManager::Entries();
-    ASSERT_EQ(e.size(), 3u);
+    ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].height, 6);
     EXPECT_EQ(e[0].hue, 5);
     EXPECT_EQ(e[0].serial, 0x1234u);
     EXPECT_EQ(e[0].extra, 7);
     EXPECT_EQ(e[1].height, 12);
+    // A new wrap width (the journal window's) measures the held entries again.
+    TextManager::SetWrapWidth(100);
+    TextManager::AddJournalText("abcd abcd", 0, 0, 0);       // one line
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].height, 6);
     EXPECT_EQ(e[2].height, 6);
     TextManager::AddJournalText(u"\u00E9t\u00E9", 0, 0, 0);
     EXPECT_TRUE(e.back().unicode);
