@@ -40,6 +40,8 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
+#include "ui/MacroRunner.h"
+#include "ui/Macros.h"
 #include "ui/GumpWidgets.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
@@ -84,6 +86,24 @@ MouseHooks MakeMouseHooks() {
         if (currentWindow) currentWindow->Wake();
     };
     h.inGame = [] { return current && current->InWorld(); };
+    return h;
+}
+
+MacroHooks MakeMacroHooks() {
+    MacroHooks h;
+    h.inGame = [] { return current && current->InWorld(); };
+    h.walk = [](int direction) { Walk::WalkByKey(direction, 0); };
+    h.toggleWarMode = [] {
+        if (current) current->ToggleWarMode();
+    };
+    h.openGump = [](int type) {
+        if (current) current->OpenGump(type);
+    };
+    h.playerSerial = [] { return CObjectManager::player ? CObjectManager::player->serial : 0u; };
+    h.systemText = [](const std::string& text) {
+        ZNReport::message("ClientHooks: system text: %s\n", text.c_str());
+        GetWorldHooks().SystemText(text.c_str(), 0);
+    };
     return h;
 }
 
@@ -144,6 +164,7 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     };
     SetDisplayHooks(display);
     CInputWindow::SetHooks(MakeSpeechHooks());
+    MacroRunner::SetHooks(MakeMacroHooks());
 }
 
 ClientHooks::~ClientHooks() {
@@ -188,6 +209,12 @@ bool ClientHooks::DrawsCursor() { return MouseManager::HasCursorImages(); }
 void ClientHooks::SpeechKey(uint16_t vk, bool ctrl, bool alt) { CInputWindow::HandleKey(vk, ctrl, alt); }
 
 void ClientHooks::ReleaseQueuedSpeech() { Speech::ReleaseQueued(); }
+
+bool ClientHooks::RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) {
+    return MacroRunner::StartForKey(vk, ctrl, alt, shift);
+}
+
+void ClientHooks::MacroStep() { MacroRunner::Update(); }
 
 void ClientHooks::SetWarMode(bool on) {
     CPlayerMobile* player = CObjectManager::player;
@@ -433,6 +460,8 @@ void ClientHooks::StartLogin() {
         // The secondary socket starts again with the session.
         CreateMessengerSocket();
     };
+    Macros::LoadMacros();
+    session_->reloadCharacterState = [] { Macros::LoadMacros(); };
     session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
     session_->screenSize = [](int* width, int* height) {
         *width = ScreenWidth();

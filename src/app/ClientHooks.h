@@ -86,6 +86,9 @@ public:
     void SpeechKey(uint16_t vk, bool ctrl, bool alt) override;
     // Sends the speech lines the spam limiter held back, once the allowance drained.
     void ReleaseQueuedSpeech() override;
+    // Macros: a bound key starts its macro; the runner advances once per update.
+    bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) override;
+    void MacroStep() override;
     // Tab: asks the server for war or peace (0x72).
     void SetWarMode(bool on) override;
     void ToggleWarMode() override;

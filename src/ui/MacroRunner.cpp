@@ -1,0 +1,200 @@
+// The macro runner and the actions it runs.
+#include "ui/MacroRunner.h"
+
+#include <cstdio>
+
+#include "net/ClientRequests.h"
+#include "ui/SpeechLine.h"
+#include "ui/Targeting.h"
+
+namespace MacroRunner {
+namespace {
+
+struct State {
+    MacroHooks hooks;
+    bool running = false;
+    Macro macro;
+    size_t next = 0;
+    bool delaying = false;
+    int delayCount = 0, delayLimit = 0;
+    bool waiting = false;
+    int waitCount = 0;
+    int failures = 0;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+bool InGame() { return S().hooks.inGame && S().hooks.inGame(); }
+
+void Say(const std::string& text) {
+    if (S().hooks.systemText) S().hooks.systemText(text);
+}
+
+std::u16string Widen(const std::string& text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char c : text) wide.push_back(char16_t(uint8_t(c)));
+    return wide;
+}
+
+// Gump types of the gump manager that the Open action opens directly.
+int OpenedGumpType(int index) {
+    switch (index) {
+    case 0: return 5000;
+    case 3: return 7;
+    case 8: return 5010;
+    default: return 0;
+    }
+}
+
+void Open(int index) {
+    State& s = S();
+    if (int type = OpenedGumpType(index); type != 0) {
+        if (s.hooks.openGump) s.hooks.openGump(type);
+        return;
+    }
+    uint32_t player = s.hooks.playerSerial ? s.hooks.playerSerial() : 0;
+    switch (index) {
+    case 1:
+        if (player) ClientRequests::Use(player | 0x80000000u);
+        break;
+    case 4:
+        if (player) ClientRequests::StatusRequest(ClientRequests::kSkills, player);
+        break;
+    case 5: ClientRequests::TextCommand(67, ""); break;
+    default: break;
+    }
+}
+
+// The last target as the answer to the cursor up now; false when no cursor is up.
+bool AnswerLastTarget() {
+    if (!Targeting::Active()) return false;
+    const Targeting::LastTarget& last = Targeting::Last();
+    if (last.kind == Targeting::kSerial)
+        ClientRequests::TargetResponse(Targeting::kObject, Targeting::CursorId(), Targeting::TargetFlags(), last.serial,
+                                       uint16_t(last.x), uint16_t(last.y), int16_t(last.z), last.graphic);
+    else if (last.kind == Targeting::kLand || last.kind == Targeting::kStatic)
+        ClientRequests::TargetResponse(Targeting::kLocation, Targeting::CursorId(), Targeting::TargetFlags(), 0,
+                                       uint16_t(last.x), uint16_t(last.y), int16_t(last.z),
+                                       last.kind == Targeting::kStatic ? last.graphic : 0);
+    else
+        return true;  // nothing remembered: the cursor stays
+    Targeting::End();
+    return true;
+}
+
+// Runs one action; false when it failed and is to be retried.
+bool Run(const MacroAction& action) {
+    State& s = S();
+    const bool needsGame = (action.action >= kMacroSay && action.action <= kMacroWarPeace) ||
+                           (action.action >= kMacroOpen && action.action <= kMacroArmDisarm);
+    if (needsGame && !InGame()) return true;
+    switch (action.action) {
+    case kMacroSay: Speech::SendSpeech(Widen(action.text), kSpeechRegular); break;
+    case kMacroEmote: Speech::SendSpeech(Widen(action.text), kSpeechEmote); break;
+    case kMacroWhisper: Speech::SendSpeech(Widen(action.text), kSpeechWhisper); break;
+    case kMacroYell: Speech::SendSpeech(Widen(action.text), kSpeechYell); break;
+    case kMacroWalk:
+        if (action.number >= 0 && s.hooks.walk) s.hooks.walk(action.number);
+        break;
+    case kMacroWarPeace:
+        if (s.hooks.toggleWarMode) s.hooks.toggleWarMode();
+        break;
+    case kMacroOpen:
+        if (action.number >= 0) Open(action.number);
+        break;
+    case kMacroOpenDoor: ClientRequests::TextCommand(88, ""); break;
+    case kMacroBow: ClientRequests::TextCommand(199, "bow"); break;
+    case kMacroSalute: ClientRequests::TextCommand(199, "salute"); break;
+    case kMacroLastTarget: return AnswerLastTarget();
+    case kMacroWaitForTarg:
+        s.waiting = true;
+        s.waitCount = 0;
+        break;
+    case kMacroAttackLast:
+        if (Targeting::Last().kind == Targeting::kSerial) ClientRequests::Attack(Targeting::Last().serial);
+        else Say("You have no last target set.");
+        break;
+    case kMacroDelay:
+        s.delaying = true;
+        s.delayCount = 0;
+        s.delayLimit = action.number;
+        break;
+    case kMacroWresDisarm: ClientRequests::Disarm(); break;
+    case kMacroWresStun: ClientRequests::Stun(); break;
+    default: break;  // Command, unknown words and the actions not kept here do nothing
+    }
+    return true;
+}
+
+void Stop() {
+    State& s = S();
+    s.running = false;
+    s.macro = Macro();
+    s.next = 0;
+    s.delaying = s.waiting = false;
+    s.failures = 0;
+}
+
+}  // namespace
+
+void startup() {
+    MacroHooks hooks = std::move(S().hooks);
+    S() = State();
+    S().hooks = std::move(hooks);
+}
+
+void shutdown() { S() = State(); }
+
+void SetHooks(MacroHooks hooks) { S().hooks = std::move(hooks); }
+
+bool StartForKey(uint16_t vk, bool ctrl, bool alt, bool shift) {
+    const Macro* macro = Macros::Find(vk, ctrl, alt, shift);
+    if (!macro) return false;
+    Start(*macro);
+    return true;
+}
+
+void Start(const Macro& macro) {
+    State& s = S();
+    if (s.running) {
+        s.delaying = false;
+        s.waiting = false;
+        return;
+    }
+    s.running = true;
+    s.macro = macro;
+    s.next = 0;
+    s.failures = 0;
+}
+
+void Update() {
+    State& s = S();
+    if (!s.running) return;
+    if (s.delaying) {
+        if (++s.delayCount > s.delayLimit) s.delaying = false;
+        return;
+    }
+    if (s.waiting) {
+        if (++s.waitCount > kMaxWaitForTarget || Targeting::Active()) s.waiting = false;
+        return;
+    }
+    if (s.next >= s.macro.actions.size()) {
+        Stop();
+        return;
+    }
+    if (Run(s.macro.actions[s.next])) {
+        ++s.next;
+    } else if (++s.failures > kMaxFailures) {
+        Stop();
+        return;
+    }
+    if (s.next >= s.macro.actions.size() && !s.delaying && !s.waiting) Stop();
+}
+
+bool Running() { return S().running; }
+
+}  // namespace MacroRunner

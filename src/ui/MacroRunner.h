@@ -1,0 +1,42 @@
+// The macro runner: a key starts the first macro bound to it, and the runner advances it one
+// action per update (after the movement update). A Delay pauses for its number of updates
+// plus one, WaitForTarg waits for a target cursor (at most 100 updates), and a LastTarget
+// without a target cursor is retried; more than 10 failures in a run stop the macro.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/Macros.h"
+
+// What the runner needs from the rest of the client; an unset hook does nothing.
+struct MacroHooks {
+    std::function<bool()> inGame;
+    // One walk step in a screen direction (0-7).
+    std::function<void(int direction)> walk;
+    std::function<void()> toggleWarMode;
+    // Opens a gump of the gump manager by type (7 the journal, 5000 the options, 5010 the radar).
+    std::function<void(int type)> openGump;
+    std::function<uint32_t()> playerSerial;
+    std::function<void(const std::string& text)> systemText;
+};
+
+namespace MacroRunner {
+
+constexpr int kMaxWaitForTarget = 100;
+constexpr int kMaxFailures = 10;
+constexpr int kArmCooldown = 22;
+
+void startup();
+void shutdown();
+void SetHooks(MacroHooks hooks);
+
+// Starts the first macro bound to the key and modifiers; false when none is.
+bool StartForKey(uint16_t vk, bool ctrl, bool alt, bool shift);
+// Starts a macro, unless one runs: then a pending Delay or WaitForTarg of it ends at once.
+void Start(const Macro& macro);
+// Advances the running macro once.
+void Update();
+bool Running();
+
+}  // namespace MacroRunner
