@@ -99,7 +99,25 @@ MacroHooks MakeMacroHooks() {
     h.openGump = [](int type) {
         if (current) current->OpenGump(type);
     };
-    h.playerSerial = [] { return CObjectManager::player ? CObjectManager::player->serial : 0u; };
+    h.player = [](MacroPlayer& out) {
+        CPlayerMobile* p = CObjectManager::player;
+        if (!p) return false;
+        out.serial = p->serial;
+        out.x = p->x;
+        out.y = p->y;
+        out.z = p->z;
+        out.body = p->Body();
+        return true;
+    };
+    h.objectExists = [](uint32_t serial) { return CObjectManager::FindObject(serial) != nullptr; };
+    h.equipped = [](int layer) {
+        CPlayerMobile* p = CObjectManager::player;
+        if (!p || layer < 0 || layer >= CMobile::kLayers || !p->equipment[layer]) return 0u;
+        return p->equipment[layer]->serial;
+    };
+    h.saveDesktop = [] {
+        if (current) current->SaveDesktop();
+    };
     h.systemText = [](const std::string& text) {
         ZNReport::message("ClientHooks: system text: %s\n", text.c_str());
         GetWorldHooks().SystemText(text.c_str(), 0);

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "core/Config.h"
 #include "net/ClientRequests.h"
+#include "ui/MapGump.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 
@@ -20,6 +22,8 @@ struct State {
     bool waiting = false;
     int waitCount = 0;
     int failures = 0;
+    int armCooldown = 0;
+    uint32_t rememberedWeapon[3] = {};  // by hand layer (1 right, 2 left)
 };
 
 State& S() {
@@ -28,6 +32,15 @@ State& S() {
 }
 
 bool InGame() { return S().hooks.inGame && S().hooks.inGame(); }
+
+bool Player(MacroPlayer& out) { return S().hooks.player && S().hooks.player(out); }
+
+uint32_t PlayerSerial() {
+    MacroPlayer p;
+    return Player(p) ? p.serial : 0;
+}
+
+uint32_t Equipped(int layer) { return S().hooks.equipped ? S().hooks.equipped(layer) : 0; }
 
 void Say(const std::string& text) {
     if (S().hooks.systemText) S().hooks.systemText(text);
@@ -56,7 +69,7 @@ void Open(int index) {
         if (s.hooks.openGump) s.hooks.openGump(type);
         return;
     }
-    uint32_t player = s.hooks.playerSerial ? s.hooks.playerSerial() : 0;
+    uint32_t player = PlayerSerial();
     switch (index) {
     case 1:
         if (player) ClientRequests::Use(player | 0x80000000u);
@@ -86,6 +99,44 @@ bool AnswerLastTarget() {
     return true;
 }
 
+bool AnswerSelf() {
+    MacroPlayer p;
+    if (!Targeting::Active() || !Player(p)) return true;
+    ClientRequests::TargetResponse(Targeting::kObject, Targeting::CursorId(), Targeting::TargetFlags(), p.serial,
+                                   uint16_t(p.x), uint16_t(p.y), int16_t(p.z), p.body);
+    Targeting::End();
+    return true;
+}
+
+constexpr int kBackpackLayer = 21;
+
+// Takes the weapon out of a hand into the backpack, or puts the remembered one back.
+void ArmDisarm(int layer) {
+    State& s = S();
+    if (s.armCooldown > 0) {
+        Say("You must wait to perform another action.");
+        return;
+    }
+    s.armCooldown = kArmCooldown;
+    if (layer != 1 && layer != 2) {
+        Say("You must select the right or left arm in the macro options.");
+        return;
+    }
+    uint32_t player = PlayerSerial();
+    if (uint32_t held = Equipped(layer); held != 0) {
+        uint32_t backpack = Equipped(kBackpackLayer);
+        if (!backpack) return;
+        ClientRequests::PickUp(held, 1);
+        ClientRequests::Drop(held, 0xFFFF, 0xFFFF, 0, backpack);
+        s.rememberedWeapon[layer] = held;
+    } else if (uint32_t weapon = s.rememberedWeapon[layer]; weapon != 0 && player != 0) {
+        ClientRequests::PickUp(weapon, 1);
+        ClientRequests::Equip(weapon, uint8_t(layer), player);
+    } else {
+        Say("You must first disarm a weapon in order to arm one.");
+    }
+}
+
 // Runs one action; false when it failed and is to be retried.
 bool Run(const MacroAction& action) {
     State& s = S();
@@ -109,7 +160,22 @@ bool Run(const MacroAction& action) {
     case kMacroOpenDoor: ClientRequests::TextCommand(88, ""); break;
     case kMacroBow: ClientRequests::TextCommand(199, "bow"); break;
     case kMacroSalute: ClientRequests::TextCommand(199, "salute"); break;
+    case kMacroLastObject:
+        if (uint32_t object = CMapGump::lastObjectSerial;
+            object != 0 && s.hooks.objectExists && s.hooks.objectExists(object))
+            ClientRequests::Use(object);
+        break;
     case kMacroLastTarget: return AnswerLastTarget();
+    case kMacroTargetSelf: return AnswerSelf();
+    case kMacroArmDisarm: ArmDisarm(action.number); break;
+    case kMacroAlwaysRun:
+        Config::AlwaysRun = !Config::AlwaysRun;
+        Say(Config::AlwaysRun ? "Always Run is now on." : "Always Run is now off.");
+        break;
+    case kMacroSaveDesktop:
+        if (s.hooks.saveDesktop) s.hooks.saveDesktop();
+        Say("Done saving desktop.");
+        break;
     case kMacroWaitForTarg:
         s.waiting = true;
         s.waitCount = 0;
@@ -173,6 +239,7 @@ void Start(const Macro& macro) {
 
 void Update() {
     State& s = S();
+    if (s.armCooldown > 0) --s.armCooldown;
     if (!s.running) return;
     if (s.delaying) {
         if (++s.delayCount > s.delayLimit) s.delaying = false;

@@ -9,6 +9,12 @@
 
 #include "ui/Macros.h"
 
+struct MacroPlayer {
+    uint32_t serial = 0;
+    int x = 0, y = 0, z = 0;
+    uint16_t body = 0;
+};
+
 // What the runner needs from the rest of the client; an unset hook does nothing.
 struct MacroHooks {
     std::function<bool()> inGame;
@@ -17,7 +23,13 @@ struct MacroHooks {
     std::function<void()> toggleWarMode;
     // Opens a gump of the gump manager by type (7 the journal, 5000 the options, 5010 the radar).
     std::function<void(int type)> openGump;
-    std::function<uint32_t()> playerSerial;
+    // The player's serial, place and body; false when there is no player.
+    std::function<bool(MacroPlayer& out)> player;
+    // Whether a server object with the serial exists.
+    std::function<bool(uint32_t serial)> objectExists;
+    // The serial of the item the player wears on a layer (21 the backpack), 0 when none.
+    std::function<uint32_t(int layer)> equipped;
+    std::function<void()> saveDesktop;
     std::function<void(const std::string& text)> systemText;
 };
 
@@ -35,7 +47,7 @@ void SetHooks(MacroHooks hooks);
 bool StartForKey(uint16_t vk, bool ctrl, bool alt, bool shift);
 // Starts a macro, unless one runs: then a pending Delay or WaitForTarg of it ends at once.
 void Start(const Macro& macro);
-// Advances the running macro once.
+// Advances the running macro once (and the Arm/Disarm cooldown).
 void Update();
 bool Running();
 

@@ -16,7 +16,11 @@ protected:
         h.inGame = [this] { return inGame; };
         h.openGump = [this](int type) { opened.push_back(type); };
         h.walk = [this](int direction) { walked.push_back(direction); };
-        h.playerSerial = [] { return 0x00001234u; };
+        h.player = [](MacroPlayer& out) {
+            out = MacroPlayer{0x00001234u, 1000, 2000, -5, 400};
+            return true;
+        };
+        h.equipped = [this](int layer) { return layer == 1 ? rightHand : layer == 21 ? 0x40000021u : 0u; };
         h.systemText = [this](const std::string& text) { local.push_back(text); };
         MacroRunner::SetHooks(h);
     }
@@ -43,6 +47,7 @@ protected:
     }
 
     bool inGame = true;
+    uint32_t rightHand = 0;
     std::vector<int> opened;
     std::vector<int> walked;
 };
@@ -161,6 +166,81 @@ TEST_F(MacroRunnerTest, WrestlingRequests) {
     Updates(2);
     // 0xBF: id, length 5, sub-command 9 then 10.
     EXPECT_EQ(Sent(), (Bytes{0xBF, 0x00, 0x05, 0x00, 0x09, 0xBF, 0x00, 0x05, 0x00, 0x0A}));
+}
+
+// 0x6C target response: type, cursor id, flags, serial, x, y, z, graphic.
+Bytes TargetAnswer(uint8_t type, uint32_t cursor, uint8_t flags, uint32_t serial, uint16_t x, uint16_t y, uint16_t z,
+                   uint16_t graphic) {
+    return Concat({{0x6C, type}, Be32(cursor), {flags}, Be32(serial), Be16(x), Be16(y), Be16(z), Be16(graphic)});
+}
+
+TEST_F(MacroRunnerTest, LastTargetWithNothingRememberedLeavesTheCursorUp) {
+    Bind("LastTarget\nSay done\n");
+    ASSERT_EQ(Targeting::Last().kind, Targeting::kNone);
+    Press();
+    Updates(2);  // retried: no cursor
+    EXPECT_TRUE(Sent().empty());
+    Targeting::Begin(Targeting::kObject, 0x22, 0);
+    Updates(1);
+    EXPECT_TRUE(Targeting::Active());
+    EXPECT_TRUE(Sent().empty());
+    Updates(1);
+    EXPECT_EQ(Sent(), PlainSpeech(kSpeechRegular, 690, 3, u"done"));
+}
+
+TEST_F(MacroRunnerTest, TargetSelfAnswersWithThePlayer) {
+    Bind("TargetSelf\n");
+    Targeting::Begin(Targeting::kObject, 0x33, Targeting::kBeneficial);
+    ASSERT_TRUE(Targeting::Active());
+    Press();
+    Updates(1);
+    EXPECT_EQ(Sent(), TargetAnswer(0, 0x33, 2, 0x1234, 1000, 2000, 0xFFFB, 400));
+    EXPECT_FALSE(Targeting::Active());
+}
+
+TEST_F(MacroRunnerTest, ArmDisarmMovesTheWeaponAndWaitsBetweenPresses) {
+    Bind("Arm/Disarm RightHand\n");
+    rightHand = 0x40000050;
+    Press();
+    Updates(1);
+    // 0x07 pick up (serial, amount), 0x08 drop into the backpack (x and y 0xFFFF).
+    EXPECT_EQ(Sent(), Concat({{0x07}, Be32(0x40000050), Be16(1), {0x08}, Be32(0x40000050), Be16(0xFFFF), Be16(0xFFFF),
+                              {0x00}, Be32(0x40000021)}));
+    rightHand = 0;
+    Press();
+    Updates(1);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(local.back(), "You must wait to perform another action.");
+    Updates(MacroRunner::kArmCooldown);
+    Press();
+    Updates(1);
+    // 0x07 then 0x13 equip (serial, layer, mobile).
+    EXPECT_EQ(Sent(), Concat({{0x07}, Be32(0x40000050), Be16(1), {0x13}, Be32(0x40000050), {0x01}, Be32(0x1234)}));
+}
+
+TEST_F(MacroRunnerTest, ArmDisarmMessages) {
+    Bind("Arm/Disarm Foot\n");
+    Press();
+    Updates(1);
+    EXPECT_EQ(local.back(), "You must select the right or left arm in the macro options.");
+    Updates(MacroRunner::kArmCooldown);
+    Bind("Arm/Disarm LeftHand\n");
+    Press();
+    Updates(1);
+    EXPECT_EQ(local.back(), "You must first disarm a weapon in order to arm one.");
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(MacroRunnerTest, AlwaysRunTogglesAndSays) {
+    Config::AlwaysRun = false;
+    Bind("AlwaysRun\nAlwaysRun\n");
+    Press();
+    Updates(1);
+    EXPECT_TRUE(Config::AlwaysRun);
+    EXPECT_EQ(local.back(), "Always Run is now on.");
+    Updates(1);
+    EXPECT_FALSE(Config::AlwaysRun);
+    EXPECT_EQ(local.back(), "Always Run is now off.");
 }
 
 }  // namespace
