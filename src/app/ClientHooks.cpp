@@ -118,6 +118,9 @@ MacroHooks MakeMacroHooks() {
     h.saveDesktop = [] {
         if (current) current->SaveDesktop();
     };
+    h.openStatus = [] {
+        if (CObjectManager::player) CGumpManager::OpenGump(CObjectManager::player, 8, nullptr, false, true);
+    };
     h.systemText = [](const std::string& text) {
         ZNReport::message("ClientHooks: system text: %s\n", text.c_str());
         GetWorldHooks().SystemText(text.c_str(), 0);

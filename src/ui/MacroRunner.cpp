@@ -5,7 +5,10 @@
 
 #include "core/Config.h"
 #include "net/ClientRequests.h"
+#include "ui/Gump.h"
+#include "ui/GumpManager.h"
 #include "ui/MapGump.h"
+#include "world/Obj.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 
@@ -63,6 +66,30 @@ int OpenedGumpType(int index) {
     }
 }
 
+constexpr int kBackpackLayer = 21;
+
+// The open gump that a gump name of Close, Minimize and Maximize finds; null when none.
+CGump* FindNamedGump(int index) {
+    const uint32_t player = PlayerSerial();
+    const uint32_t backpack = Equipped(kBackpackLayer);
+    for (CGump* g = CGumpManager::first; g; g = g->next) {
+        const uint32_t owner = g->object ? g->object->serial : 0;
+        switch (index) {
+        case 0: if (g->IsOptionsGump()) return g; break;
+        case 1: if (g->IsPaperdollGump() && player && owner == player) return g; break;
+        case 2: if (g->IsStatusGump() && player && owner == player) return g; break;
+        case 3: if (g->IsTextGump()) return g; break;
+        case 4: if (g->IsSkillGump()) return g; break;
+        case 5: if (g->IsSpellbookGump()) return g; break;
+        case 7: if (g->IsContainerGump() && backpack && owner == backpack) return g; break;
+        case 8: if (g->IsRadarGump()) return g; break;
+        case 10: if (g->IsPartyGump()) return g; break;
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 void Open(int index) {
     State& s = S();
     if (int type = OpenedGumpType(index); type != 0) {
@@ -74,8 +101,17 @@ void Open(int index) {
     case 1:
         if (player) ClientRequests::Use(player | 0x80000000u);
         break;
+    case 2:
+        if (player) {
+            if (s.hooks.openStatus) s.hooks.openStatus();
+            ClientRequests::StatusRequest(ClientRequests::kStatus, player);
+        }
+        break;
     case 4:
         if (player) ClientRequests::StatusRequest(ClientRequests::kSkills, player);
+        break;
+    case 7:
+        if (uint32_t backpack = Equipped(kBackpackLayer); backpack != 0) ClientRequests::Use(backpack);
         break;
     case 5: ClientRequests::TextCommand(67, ""); break;
     default: break;
@@ -107,8 +143,6 @@ bool AnswerSelf() {
     Targeting::End();
     return true;
 }
-
-constexpr int kBackpackLayer = 21;
 
 // Takes the weapon out of a hand into the backpack, or puts the remembered one back.
 void ArmDisarm(int layer) {
@@ -157,6 +191,16 @@ bool Run(const MacroAction& action) {
     case kMacroOpen:
         if (action.number >= 0) Open(action.number);
         break;
+    case kMacroClose:
+        if (CGump* g = FindNamedGump(action.number); g && !g->parent) delete g;
+        break;
+    case kMacroMinimize:
+        if (CGump* g = FindNamedGump(action.number); g && !g->minimized) g->Minimize();
+        break;
+    case kMacroMaximize:
+        if (CGump* g = FindNamedGump(action.number); g && g->minimized) g->Restore();
+        break;
+    case kMacroCloseGumps: CGumpManager::CloseAllClosable(); break;
     case kMacroOpenDoor: ClientRequests::TextCommand(88, ""); break;
     case kMacroBow: ClientRequests::TextCommand(199, "bow"); break;
     case kMacroSalute: ClientRequests::TextCommand(199, "salute"); break;

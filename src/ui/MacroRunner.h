@@ -30,6 +30,8 @@ struct MacroHooks {
     // The serial of the item the player wears on a layer (21 the backpack), 0 when none.
     std::function<uint32_t(int layer)> equipped;
     std::function<void()> saveDesktop;
+    // Opens the player's status gump.
+    std::function<void()> openStatus;
     std::function<void(const std::string& text)> systemText;
 };
 

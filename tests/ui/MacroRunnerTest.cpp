@@ -243,5 +243,26 @@ TEST_F(MacroRunnerTest, AlwaysRunTogglesAndSays) {
     EXPECT_EQ(local.back(), "Always Run is now off.");
 }
 
+TEST_F(MacroRunnerTest, StatusAndBackpackRequests) {
+    int statusOpened = 0;
+    MacroHooks h;
+    h.inGame = [] { return true; };
+    h.player = [](MacroPlayer& out) {
+        out = MacroPlayer{0x00001234u, 0, 0, 0, 400};
+        return true;
+    };
+    h.equipped = [](int layer) { return layer == 21 ? 0x40000021u : 0u; };
+    h.openStatus = [&statusOpened] { ++statusOpened; };
+    MacroRunner::SetHooks(h);
+    Bind("Open Status\nOpen Backpack\nOpen Skills\nClose Journal\nMinimize Status\nCloseGumps\n");
+    Press();
+    Updates(6);
+    // 0x34 status request (pattern, type, serial), 0x06 on the backpack, 0x34 type 5.
+    EXPECT_EQ(Sent(), Concat({{0x34}, Be32(0xEDEDEDED), {0x04}, Be32(0x1234), {0x06}, Be32(0x40000021), {0x34},
+                              Be32(0xEDEDEDED), {0x05}, Be32(0x1234)}));
+    EXPECT_EQ(statusOpened, 1);
+    EXPECT_FALSE(MacroRunner::Running());
+}
+
 }  // namespace
 }  // namespace speechtest
