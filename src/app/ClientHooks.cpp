@@ -118,6 +118,14 @@ MacroHooks MakeMacroHooks() {
     h.saveDesktop = [] {
         if (current) current->SaveDesktop();
     };
+    h.clipboard = [] { return currentWindow ? currentWindow->GetClipboardText() : std::u16string(); };
+    h.pasteTarget = [] {
+        if (!current || !current->GumpHasKeyboardFocus()) return PasteTarget::SpeechLine;
+        return current->TextFieldHasFocus() ? PasteTarget::TextField : PasteTarget::Gump;
+    };
+    h.typeChar = [](char16_t ch) {
+        if (current) current->SpeechChar(ch);
+    };
     h.openStatus = [] {
         if (CObjectManager::player) CGumpManager::OpenGump(CObjectManager::player, 8, nullptr, false, true);
     };

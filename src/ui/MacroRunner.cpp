@@ -171,6 +171,8 @@ void ArmDisarm(int layer) {
     }
 }
 
+void Paste();
+
 // Runs one action; false when it failed and is to be retried.
 bool Run(const MacroAction& action) {
     State& s = S();
@@ -201,6 +203,7 @@ bool Run(const MacroAction& action) {
         if (CGump* g = FindNamedGump(action.number); g && g->minimized) g->Restore();
         break;
     case kMacroCloseGumps: CGumpManager::CloseAllClosable(); break;
+    case kMacroPaste: Paste(); break;
     case kMacroOpenDoor: ClientRequests::TextCommand(88, ""); break;
     case kMacroBow: ClientRequests::TextCommand(199, "bow"); break;
     case kMacroSalute: ClientRequests::TextCommand(199, "salute"); break;
@@ -240,6 +243,13 @@ bool Run(const MacroAction& action) {
     return true;
 }
 
+void Paste() {
+    State& s = S();
+    if (!s.hooks.clipboard || !s.hooks.typeChar) return;
+    const PasteTarget target = s.hooks.pasteTarget ? s.hooks.pasteTarget() : PasteTarget::SpeechLine;
+    for (char16_t ch : PastedText(s.hooks.clipboard(), target)) s.hooks.typeChar(ch);
+}
+
 void Stop() {
     State& s = S();
     s.running = false;
@@ -250,6 +260,19 @@ void Stop() {
 }
 
 }  // namespace
+
+std::u16string PastedText(std::u16string_view clipboard, PasteTarget target) {
+    const size_t limit = target == PasteTarget::SpeechLine ? 240 : target == PasteTarget::TextField ? 80 : 1000;
+    const bool stopAtReturn = target != PasteTarget::Gump;
+    std::u16string out;
+    for (char16_t ch : clipboard) {
+        if (out.size() >= limit) break;
+        if (ch == u'\r' && stopAtReturn) break;
+        if (ch < 0x20 || ch == 0x7F) continue;
+        out.push_back(ch);
+    }
+    return out;
+}
 
 void startup() {
     MacroHooks hooks = std::move(S().hooks);

@@ -15,6 +15,10 @@ struct MacroPlayer {
     uint16_t body = 0;
 };
 
+// Where pasted text goes: the speech line (no gump has the focus), a focused text field, or
+// another focused gump.
+enum class PasteTarget : uint8_t { SpeechLine, TextField, Gump };
+
 // What the runner needs from the rest of the client; an unset hook does nothing.
 struct MacroHooks {
     std::function<bool()> inGame;
@@ -30,6 +34,10 @@ struct MacroHooks {
     // The serial of the item the player wears on a layer (21 the backpack), 0 when none.
     std::function<uint32_t(int layer)> equipped;
     std::function<void()> saveDesktop;
+    // The clipboard's text, where it goes, and one character fed to the keyboard input.
+    std::function<std::u16string()> clipboard;
+    std::function<PasteTarget()> pasteTarget;
+    std::function<void(char16_t ch)> typeChar;
     // Opens the player's status gump.
     std::function<void()> openStatus;
     std::function<void(const std::string& text)> systemText;
@@ -40,6 +48,11 @@ namespace MacroRunner {
 constexpr int kMaxWaitForTarget = 100;
 constexpr int kMaxFailures = 10;
 constexpr int kArmCooldown = 22;
+
+// The characters of the clipboard text that a paste feeds: at most 240 up to the first
+// carriage return for the speech line, 80 up to it for a text field, 1000 for another gump;
+// other control characters are dropped.
+std::u16string PastedText(std::u16string_view clipboard, PasteTarget target);
 
 void startup();
 void shutdown();

@@ -264,5 +264,27 @@ TEST_F(MacroRunnerTest, StatusAndBackpackRequests) {
     EXPECT_FALSE(MacroRunner::Running());
 }
 
+TEST_F(MacroRunnerTest, PasteLimits) {
+    const std::u16string long300(300, u'x');
+    EXPECT_EQ(MacroRunner::PastedText(long300, PasteTarget::SpeechLine), std::u16string(240, u'x'));
+    EXPECT_EQ(MacroRunner::PastedText(long300, PasteTarget::TextField), std::u16string(80, u'x'));
+    EXPECT_EQ(MacroRunner::PastedText(long300, PasteTarget::Gump), long300);
+    EXPECT_EQ(MacroRunner::PastedText(u"ab\tc\rdef", PasteTarget::SpeechLine), u"abc");
+    EXPECT_EQ(MacroRunner::PastedText(u"ab\rcd\n", PasteTarget::Gump), u"abcd");
+}
+
+TEST_F(MacroRunnerTest, PasteTypesIntoTheSpeechLine) {
+    MacroHooks h;
+    h.inGame = [] { return true; };
+    h.clipboard = [] { return std::u16string(u"pasted words\rnot this"); };
+    h.typeChar = [](char16_t ch) { CInputWindow::HandleChar(ch); };
+    MacroRunner::SetHooks(h);
+    Bind("Paste\n");
+    Press();
+    Updates(1);
+    EXPECT_EQ(CInputWindow::Text(), u"pasted words");
+    EXPECT_TRUE(Sent().empty());
+}
+
 }  // namespace
 }  // namespace speechtest
