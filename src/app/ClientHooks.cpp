@@ -40,6 +40,7 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpLoginWindows.h"
 #include "ui/GumpManager.h"
+#include "app/MainLoop.h"
 #include "ui/MacroRunner.h"
 #include "ui/Macros.h"
 #include "ui/GumpWidgets.h"
@@ -126,6 +127,8 @@ MacroHooks MakeMacroHooks() {
     h.typeChar = [](char16_t ch) {
         if (current) current->SpeechChar(ch);
     };
+    h.quit = [] { MainLoop::RequestQuit(); };
+    h.redraw = [] { RedrawAll(); };
     h.openStatus = [] {
         if (CObjectManager::player) CGumpManager::OpenGump(CObjectManager::player, 8, nullptr, false, true);
     };

@@ -2,6 +2,7 @@
 #include "ui/MacroRunner.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/Config.h"
 #include "net/ClientRequests.h"
@@ -204,6 +205,19 @@ bool Run(const MacroAction& action) {
         break;
     case kMacroCloseGumps: CGumpManager::CloseAllClosable(); break;
     case kMacroPaste: Paste(); break;
+    case kMacroQuitGame:
+        if (!CGumpManager::modal) {
+            std::function<void()> quit = s.hooks.quit;
+            new (std::nothrow) CYesNoGump("Quit" + std::string(9, ' ') + "Velmar Online?", [quit] {
+                if (quit) quit();
+            }, nullptr);
+        }
+        break;
+    case kMacroCircleTrans:
+        Config::UseCircleTrans = !Config::UseCircleTrans;
+        if (s.hooks.redraw) s.hooks.redraw();
+        break;
+    case kMacroKillGumpOpen: Say("Cancelled opening containers."); break;
     case kMacroOpenDoor: ClientRequests::TextCommand(88, ""); break;
     case kMacroBow: ClientRequests::TextCommand(199, "bow"); break;
     case kMacroSalute: ClientRequests::TextCommand(199, "salute"); break;

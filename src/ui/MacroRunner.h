@@ -38,6 +38,10 @@ struct MacroHooks {
     std::function<std::u16string()> clipboard;
     std::function<PasteTarget()> pasteTarget;
     std::function<void(char16_t ch)> typeChar;
+    // Leaves the game (the quit question was answered yes).
+    std::function<void()> quit;
+    // The game area needs drawing again (the circle of transparency changed).
+    std::function<void()> redraw;
     // Opens the player's status gump.
     std::function<void()> openStatus;
     std::function<void(const std::string& text)> systemText;

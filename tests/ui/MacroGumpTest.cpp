@@ -4,6 +4,7 @@
 #include "UiFixtures.h"
 #include "platform/VirtualKeys.h"
 #include "ui/MacroRunner.h"
+#include "ui/MapGump.h"
 #include "ui/TextGump.h"
 
 using namespace uitest;
@@ -37,6 +38,7 @@ protected:
         MacroRunner::startup();
         MacroHooks h;
         h.inGame = [] { return true; };
+        h.quit = [this] { ++quits; };
         MacroRunner::SetHooks(h);
     }
     void TearDown() override {
@@ -52,6 +54,7 @@ protected:
         ASSERT_TRUE(MacroRunner::StartForKey(platform::vk::FunctionKey(1), false, false, false));
         for (int i = 0; i < 12 && MacroRunner::Running(); ++i) MacroRunner::Update();
     }
+    int quits = 0;
     static CGump* Journal() {
         for (CGump* g = CGumpManager::first; g; g = g->next)
             if (g->IsTextGump()) return g;
@@ -71,6 +74,19 @@ TEST_F(MacroGumpTest, MinimizeMaximizeAndCloseTheJournal) {
     EXPECT_EQ(Journal(), journal);
     Run("Close Journal\n");
     EXPECT_EQ(Journal(), nullptr);
+}
+
+TEST_F(MacroGumpTest, QuitGameAsksFirst) {
+    Run("QuitGame\n");
+    auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "Quit         Velmar Online?");
+    // With the question up, another QuitGame asks nothing more.
+    Run("QuitGame\n");
+    EXPECT_EQ(CGumpManager::modal, box);
+    EXPECT_EQ(quits, 0);
+    box->Answer(true);
+    EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

@@ -286,5 +286,22 @@ TEST_F(MacroRunnerTest, PasteTypesIntoTheSpeechLine) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(MacroRunnerTest, CircleTransTogglesAndRedrawsKillGumpOpenSays) {
+    int redraws = 0;
+    MacroHooks h;
+    h.redraw = [&redraws] { ++redraws; };
+    h.systemText = [this](const std::string& text) { local.push_back(text); };
+    MacroRunner::SetHooks(h);
+    const bool before = Config::UseCircleTrans;
+    Bind("CircleTrans\nKillGumpOpen\nCommand\n");
+    Press();
+    Updates(3);
+    EXPECT_NE(Config::UseCircleTrans, before);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(local.back(), "Cancelled opening containers.");
+    EXPECT_TRUE(Sent().empty());
+    Config::UseCircleTrans = before;
+}
+
 }  // namespace
 }  // namespace speechtest
