@@ -27,6 +27,7 @@ struct State {
     int waitCount = 0;
     int failures = 0;
     int armCooldown = 0;
+    int lastSkill = -1, lastSpell = -1;
     uint32_t rememberedWeapon[3] = {};  // by hand layer (1 right, 2 left)
 };
 
@@ -174,6 +175,26 @@ void ArmDisarm(int layer) {
 
 void Paste();
 
+void UseSkill(int skill) {
+    if (skill < 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %d", skill, 0);
+    ClientRequests::TextCommand(36, text);
+    S().lastSkill = skill;
+}
+
+void CastSpell(int spell) {
+    if (spell < 0) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", spell + 1);
+    ClientRequests::TextCommand(86, text);
+    S().lastSpell = spell;
+}
+
+int Lookup(const std::function<int(const std::string&)>& hook, const std::string& name) {
+    return hook ? hook(name) : -1;
+}
+
 // Runs one action; false when it failed and is to be retried.
 bool Run(const MacroAction& action) {
     State& s = S();
@@ -205,6 +226,10 @@ bool Run(const MacroAction& action) {
         break;
     case kMacroCloseGumps: CGumpManager::CloseAllClosable(); break;
     case kMacroPaste: Paste(); break;
+    case kMacroUseSkill: UseSkill(Lookup(s.hooks.skillNumber, action.text)); break;
+    case kMacroLastSkill: UseSkill(s.lastSkill); break;
+    case kMacroCastSpell: CastSpell(Lookup(s.hooks.spellNumber, action.text)); break;
+    case kMacroLastSpell: CastSpell(s.lastSpell); break;
     case kMacroQuitGame:
         if (!CGumpManager::modal) {
             std::function<void()> quit = s.hooks.quit;

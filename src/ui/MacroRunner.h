@@ -38,6 +38,9 @@ struct MacroHooks {
     std::function<std::u16string()> clipboard;
     std::function<PasteTarget()> pasteTarget;
     std::function<void(char16_t ch)> typeChar;
+    // The 0-based number of a skill and the number of a spell by name; -1 when unknown.
+    std::function<int(const std::string& name)> skillNumber;
+    std::function<int(const std::string& name)> spellNumber;
     // Leaves the game (the quit question was answered yes).
     std::function<void()> quit;
     // The game area needs drawing again (the circle of transparency changed).

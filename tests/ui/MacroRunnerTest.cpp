@@ -303,5 +303,21 @@ TEST_F(MacroRunnerTest, CircleTransTogglesAndRedrawsKillGumpOpenSays) {
     Config::UseCircleTrans = before;
 }
 
+TEST_F(MacroRunnerTest, SkillsAndSpellsByNameAndAgain) {
+    MacroHooks h;
+    h.inGame = [] { return true; };
+    h.skillNumber = [](const std::string& name) { return name == "Hiding" ? 21 : -1; };
+    h.spellNumber = [](const std::string& name) { return name == "Light" ? 4 : -1; };
+    MacroRunner::SetHooks(h);
+    Bind("LastSkill\nLastSpell\nUseSkill Juggling\nUseSkill Hiding\nCastSpell Light\nLastSkill\nLastSpell\n");
+    Press();
+    Updates(7);
+    // Nothing remembered and an unknown name send nothing; then 36 "21 0", 86 "5" and again.
+    EXPECT_EQ(Sent(), Concat({{0x12, 0x00, 0x09, 36, '2', '1', ' ', '0', 0x00},
+                              {0x12, 0x00, 0x06, 86, '5', 0x00},
+                              {0x12, 0x00, 0x09, 36, '2', '1', ' ', '0', 0x00},
+                              {0x12, 0x00, 0x06, 86, '5', 0x00}}));
+}
+
 }  // namespace
 }  // namespace speechtest
