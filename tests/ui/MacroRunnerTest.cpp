@@ -10,6 +10,8 @@ namespace {
 class MacroRunnerTest : public SpeechTest {
 protected:
     void SetUp() override {
+        // The speech fixture sets the user language; the tests after these see the old one.
+        savedLanguage = LanguageManager::getUserLanguageCodeString();
         SpeechTest::SetUp();
         MacroRunner::startup();
         MacroHooks h;
@@ -28,6 +30,8 @@ protected:
         MacroRunner::shutdown();
         Macros::SetTable({});
         SpeechTest::TearDown();
+        if (savedLanguage.empty()) LanguageManager::shutdown();
+        else LanguageManager::setUserLanguageCodeString(savedLanguage);
     }
     // Binds F1 (no modifiers) to the macro text's actions.
     void Bind(const std::string& actions) {
@@ -46,6 +50,7 @@ protected:
         return Variable(0x12, Concat({{type}, Ascii(text), {0}}));
     }
 
+    std::string savedLanguage;
     bool inGame = true;
     uint32_t rightHand = 0;
     std::vector<int> opened;
