@@ -251,6 +251,10 @@ bool Run(const MacroAction& action) {
             object != 0 && s.hooks.objectExists && s.hooks.objectExists(object))
             ClientRequests::Use(object);
         break;
+    case kMacroAllNames:
+        if (s.hooks.namesOnScreen)
+            for (uint32_t serial : s.hooks.namesOnScreen()) ClientRequests::Look(serial);
+        break;
     case kMacroLastTarget: return AnswerLastTarget();
     case kMacroTargetSelf: return AnswerSelf();
     case kMacroArmDisarm: ArmDisarm(action.number); break;

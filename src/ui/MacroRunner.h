@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/Macros.h"
 
@@ -41,6 +42,8 @@ struct MacroHooks {
     // The 0-based number of a skill and the number of a spell by name; -1 when unknown.
     std::function<int(const std::string& name)> skillNumber;
     std::function<int(const std::string& name)> spellNumber;
+    // The mobiles on screen but the player, and the corpses on screen (AllNames).
+    std::function<std::vector<uint32_t>()> namesOnScreen;
     // Leaves the game (the quit question was answered yes).
     std::function<void()> quit;
     // The game area needs drawing again (the circle of transparency changed).

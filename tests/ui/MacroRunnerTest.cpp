@@ -324,5 +324,17 @@ TEST_F(MacroRunnerTest, SkillsAndSpellsByNameAndAgain) {
                               {0x12, 0x00, 0x06, 86, '5', 0x00}}));
 }
 
+TEST_F(MacroRunnerTest, AllNamesLooksAtEveryoneOnScreen) {
+    MacroHooks h;
+    h.inGame = [] { return true; };
+    h.namesOnScreen = [] { return std::vector<uint32_t>{0x00000101, 0x40000202}; };
+    MacroRunner::SetHooks(h);
+    Bind("AllNames\n");
+    Press();
+    Updates(1);
+    // 0x09 single click, one per serial.
+    EXPECT_EQ(Sent(), Concat({{0x09}, Be32(0x00000101), {0x09}, Be32(0x40000202)}));
+}
+
 }  // namespace
 }  // namespace speechtest
