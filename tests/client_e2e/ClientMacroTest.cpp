@@ -1,6 +1,7 @@
 // The real zn binary runs macros from the data set's macros.txt: a bound key sends its
 // speech with the mode of its action; a key with the wrong modifiers, the skipped macro of
-// an unknown key name and nothing past a refused one are sent.
+// an unknown key name and nothing past a refused one are sent; other keys toggle war mode
+// and ask for the paperdoll.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,7 +34,8 @@ TEST(ClientMacroTest, MacroKeysSendTheirSpeech) {
                              "key F1 alt shift\nwait 300\n"
                              "key F7\nwait 600\n"
                              "key F1 alt\nwait 600\n"
-                             "key E ctrl alt\nwait 1500\ndump\n";
+                             "key E ctrl alt\nwait 600\n"
+                             "key F5\nwait 400\nkey F2\nwait 1000\ndump\n";
 
     {
         ShardProcess shard(folder, {"--world", folder + "/world.txt"});
@@ -54,6 +56,9 @@ TEST(ClientMacroTest, MacroKeysSendTheirSpeech) {
         // Alt+Shift+F1 ran nothing: the emote is the first speech.
         EXPECT_EQ(log.find("decoded 0xAD"), emote) << log;
         EXPECT_EQ(log.find("never sent"), std::string::npos) << log;
+        // F5 toggles war mode (0x72); F2 asks for the player's own paperdoll (0x06).
+        EXPECT_NE(log.find("request 0x72 (5 bytes)"), std::string::npos) << log;
+        EXPECT_NE(log.find("decoded 0x06 serial=0x8000004D"), std::string::npos) << log;
 
         zn.Signal(SIGTERM);
         EXPECT_EQ(zn.Wait(), 0) << zn.Output();
