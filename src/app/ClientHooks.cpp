@@ -127,15 +127,21 @@ MacroHooks MakeMacroHooks() {
     h.typeChar = [](char16_t ch) {
         if (current) current->SpeechChar(ch);
     };
-    h.namesOnScreen = [] {
+    constexpr int kScreenRange = 18;
+    h.mobilesOnScreen = [] {
         std::vector<uint32_t> out;
         CPlayerMobile* p = CObjectManager::player;
         if (!p) return out;
-        constexpr int kScreenRange = 18;
         for (CObj* o = CObjectManager::mobileList.head; o; o = CObjectManager::mobileList.Next(o)) {
             auto* m = static_cast<CMobile*>(o);
             if (m != p && m->IsWithinRange(kScreenRange, p->x, p->y)) out.push_back(m->serial);
         }
+        return out;
+    };
+    h.namesOnScreen = [mobiles = h.mobilesOnScreen] {
+        std::vector<uint32_t> out = mobiles();
+        CPlayerMobile* p = CObjectManager::player;
+        if (!p) return out;
         for (CObj* o = CObjectManager::dynamicList.head; o; o = CObjectManager::dynamicList.Next(o)) {
             auto* d = static_cast<CDynamicObj*>(o);
             if (d->IsCorpse() && d->IsWithinRange(kScreenRange, p->x, p->y)) out.push_back(d->serial);

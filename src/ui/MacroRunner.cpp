@@ -28,6 +28,7 @@ struct State {
     int failures = 0;
     int armCooldown = 0;
     int lastSkill = -1, lastSpell = -1;
+    uint32_t selected = 0;
     uint32_t rememberedWeapon[3] = {};  // by hand layer (1 right, 2 left)
 };
 
@@ -175,6 +176,24 @@ void ArmDisarm(int layer) {
 
 void Paste();
 
+// The mobile after the selected one (the first when the selected one is not on screen).
+void TargetNext() {
+    State& s = S();
+    std::vector<uint32_t> mobiles = s.hooks.mobilesOnScreen ? s.hooks.mobilesOnScreen() : std::vector<uint32_t>();
+    if (mobiles.empty()) {
+        Say("There are no mobiles on screen to select.");
+        return;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < mobiles.size(); ++i)
+        if (mobiles[i] == s.selected) {
+            next = (i + 1) % mobiles.size();
+            break;
+        }
+    s.selected = mobiles[next];
+    if (s.hooks.targetSelected) s.hooks.targetSelected(s.selected);
+}
+
 void UseSkill(int skill) {
     if (skill < 0) return;
     char text[32];
@@ -255,6 +274,7 @@ bool Run(const MacroAction& action) {
         if (s.hooks.namesOnScreen)
             for (uint32_t serial : s.hooks.namesOnScreen()) ClientRequests::Look(serial);
         break;
+    case kMacroTargetNext: TargetNext(); break;
     case kMacroLastTarget: return AnswerLastTarget();
     case kMacroTargetSelf: return AnswerSelf();
     case kMacroArmDisarm: ArmDisarm(action.number); break;
@@ -373,5 +393,7 @@ void Update() {
 }
 
 bool Running() { return S().running; }
+
+uint32_t SelectedTarget() { return S().selected; }
 
 }  // namespace MacroRunner

@@ -42,8 +42,12 @@ struct MacroHooks {
     // The 0-based number of a skill and the number of a spell by name; -1 when unknown.
     std::function<int(const std::string& name)> skillNumber;
     std::function<int(const std::string& name)> spellNumber;
-    // The mobiles on screen but the player, and the corpses on screen (AllNames).
+    // The mobiles on screen but the player, in a stable order (TargetNext), and the same with
+    // the corpses on screen (AllNames).
+    std::function<std::vector<uint32_t>()> mobilesOnScreen;
     std::function<std::vector<uint32_t>()> namesOnScreen;
+    // TargetNext chose a mobile as the current target.
+    std::function<void(uint32_t serial)> targetSelected;
     // Leaves the game (the quit question was answered yes).
     std::function<void()> quit;
     // The game area needs drawing again (the circle of transparency changed).
@@ -75,5 +79,7 @@ void Start(const Macro& macro);
 // Advances the running macro once (and the Arm/Disarm cooldown).
 void Update();
 bool Running();
+// The mobile TargetNext chose last; 0 for none.
+uint32_t SelectedTarget();
 
 }  // namespace MacroRunner

@@ -336,5 +336,36 @@ TEST_F(MacroRunnerTest, AllNamesLooksAtEveryoneOnScreen) {
     EXPECT_EQ(Sent(), Concat({{0x09}, Be32(0x00000101), {0x09}, Be32(0x40000202)}));
 }
 
+TEST_F(MacroRunnerTest, TargetNextCyclesThroughTheMobilesOnScreen) {
+    std::vector<uint32_t> onScreen;
+    std::vector<uint32_t> shown;
+    MacroHooks h;
+    h.mobilesOnScreen = [&onScreen] { return onScreen; };
+    h.targetSelected = [&shown](uint32_t serial) { shown.push_back(serial); };
+    h.systemText = [this](const std::string& text) { local.push_back(text); };
+    MacroRunner::SetHooks(h);
+    Bind("TargetNext\n");
+    Press();
+    Updates(1);
+    EXPECT_EQ(local.back(), "There are no mobiles on screen to select.");
+    onScreen = {0x101, 0x202, 0x303};
+    for (int i = 0; i < 4; ++i) {
+        Press();
+        Updates(1);
+    }
+    EXPECT_EQ(shown, (std::vector<uint32_t>{0x101, 0x202, 0x303, 0x101}));
+    // The selected one left the screen: the first again.
+    onScreen = {0x202, 0x303};
+    Press();
+    Updates(1);
+    Press();
+    Updates(1);
+    EXPECT_EQ(MacroRunner::SelectedTarget(), 0x303u);
+    onScreen = {0x404};
+    Press();
+    Updates(1);
+    EXPECT_EQ(MacroRunner::SelectedTarget(), 0x404u);
+}
+
 }  // namespace
 }  // namespace speechtest
