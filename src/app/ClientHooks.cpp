@@ -97,9 +97,8 @@ MacroHooks MakeMacroHooks() {
     h.toggleWarMode = [] {
         if (current) current->ToggleWarMode();
     };
-    h.openGump = [](int type) {
-        if (current) current->OpenGump(type);
-    };
+    // The journal (7), the options (5000) and the radar (5010).
+    h.openGump = [](int type) { CGumpManager::OpenGump(nullptr, type, nullptr, false, false); };
     h.player = [](MacroPlayer& out) {
         CPlayerMobile* p = CObjectManager::player;
         if (!p) return false;
