@@ -35,6 +35,7 @@ namespace {
 constexpr int kMaxWalk = 10;
 constexpr long long kMaxStep = 100000, kMaxDelayMs = 60000, kMaxAtMs = 3600000;
 constexpr size_t kMaxSayText = 512;
+constexpr size_t kMaxRawBytes = 65535;
 constexpr uint16_t kSayHue = 0x03B2, kSayFont = 3;
 // Layers of the starting clothes and the backpack, which the shard itself fills.
 constexpr uint8_t kStartingLayers[] = {3, 4, 5, 11, 16, 21};
@@ -324,6 +325,37 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         out.messages.push_back(std::move(m));
     }
+    // packet HEX... at=MS: raw bytes, in one or more hexadecimal words
+    void Packet(Line& l) {
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        if (HexBytes(l, 0, m.bytes)) out.messages.push_back(std::move(m));
+    }
+    // on ID reply HEX...: raw bytes answering every request with that id
+    void On(Line& l) {
+        if (l.FieldCount() < 3 || l.Text(1) != "reply") {
+            l.Fail("'on' takes an id, the word 'reply' and hexadecimal bytes");
+            return;
+        }
+        ScenarioReply r{};
+        r.id = static_cast<uint8_t>(l.Field(0, "request id", 0, 255));
+        if (HexBytes(l, 2, r.bytes)) out.replies.push_back(std::move(r));
+    }
+    // The fields from `first` on as hexadecimal bytes (spaces between bytes are optional).
+    bool HexBytes(Line& l, size_t first, std::vector<uint8_t>& bytes) {
+        std::string digits;
+        for (size_t i = first; i < l.FieldCount(); ++i) digits += l.Text(i);
+        if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 2 * kMaxRawBytes ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            l.Fail("bytes must be an even number of hexadecimal digits, at most " + std::to_string(kMaxRawBytes) +
+                   " bytes");
+            return false;
+        }
+        for (size_t i = 0; i < digits.size(); i += 2)
+            bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        return true;
+    }
     void Wounds(Line& l) {
         if (!Fields(l, 3)) return;
         out.woundHits = static_cast<int>(l.Field(0, "hits", 0, 1000));
@@ -365,6 +397,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "target") p.Target(l);
         else if (k == "say") p.Say(l);
         else if (k == "prompt") p.Prompt(l);
+        else if (k == "packet") p.Packet(l);
+        else if (k == "on") p.On(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();

@@ -91,9 +91,9 @@ struct ScenarioTimed {
 };
 
 // Text sent a number of milliseconds after the entry: speech (0x1C, or 0xAE when Unicode)
-// or a text prompt (0x9A, or 0xC2 when Unicode).
+// or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file.
 struct ScenarioMessage {
-    enum Kind { Say, Prompt } kind;
+    enum Kind { Say, Prompt, Raw } kind;
     int atMs;
     bool unicode;
     uint32_t serial;     // the speaker, or the prompt's serial
@@ -101,6 +101,14 @@ struct ScenarioMessage {
     uint8_t type;        // Say
     uint16_t hue, font;  // Say
     std::string text;    // Say
+    std::vector<uint8_t> bytes;  // Raw
+};
+
+// Raw bytes sent back whenever the client sends a request with this id (after the shard's
+// own answer, if any).
+struct ScenarioReply {
+    uint8_t id;
+    std::vector<uint8_t> bytes;
 };
 
 struct Scenario {
@@ -123,6 +131,7 @@ struct Scenario {
     uint8_t entryFacing = 0;
     std::vector<ScenarioTimed> timed;  // in the order of their time
     std::vector<ScenarioMessage> messages;  // in the order of their time
+    std::vector<ScenarioReply> replies;     // in file order
 
     const ScenarioMobile* FindMobile(uint32_t serial) const;
     bool IsBlocked(int x, int y) const;

@@ -156,7 +156,17 @@ void Shard::Dispatch(Connection& c, const uint8_t* data, size_t length) {
     // Handlers read fields from the body on: offsets past the id (and length word).
     PacketReader reader(data, length);
     reader.Seek(PacketLength(id) == kVariableLength ? 3 : 1);
-    if (!(this->*route.handler)(c, reader) && !c.Closing()) Drop(c, "bad request");
+    if (!(this->*route.handler)(c, reader) && !c.Closing()) {
+        Drop(c, "bad request");
+        return;
+    }
+    if (c.stage != Stage::InWorld || c.Closing()) return;
+    for (const ScenarioReply& r : scenario_.replies)
+        if (r.id == id) {
+            log_.Line("conn %u: scenario reply to 0x%02X: packet 0x%02X (%zu bytes)", c.Id(), id, r.bytes[0],
+                      r.bytes.size());
+            c.Send(r.bytes, log_);
+        }
 }
 
 bool Shard::Refuse(Connection& c, const char* why) {

@@ -132,6 +132,11 @@ bool Shard::OnUnicodePromptReply(Connection& c, PacketReader& r) {
 }
 
 void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
+    if (m.kind == ScenarioMessage::Raw) {
+        log_.Line("conn %u: scenario packet 0x%02X (%zu bytes)", c.Id(), m.bytes[0], m.bytes.size());
+        c.Send(m.bytes, log_);
+        return;
+    }
     if (m.kind == ScenarioMessage::Prompt) {
         log_.Line("conn %u: prompt id=0x%08X serial=0x%08X unicode=%d", c.Id(), m.promptId, m.serial, m.unicode ? 1 : 0);
         c.Send(m.unicode ? UnicodePromptPacket(m.serial, m.promptId, 0, "enu", "") : PromptPacket(m.serial, m.promptId, 0, ""),

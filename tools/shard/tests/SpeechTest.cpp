@@ -209,5 +209,29 @@ TEST_F(Speech, BadSayAndPromptLinesAreRefused) {
     EXPECT_TRUE(w.messages[0].unicode);
 }
 
+TEST_F(Speech, ScenarioPacketLinesSendRawBytesAndRepliesAnswerRequests) {
+    auto game = EnterAlice("packet 4F 10 at=200\non 0x12 reply 4f10\non 18 reply BC0201\n");
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(After(*game, 199).empty());
+    EXPECT_EQ(After(*game, 1), (Packets{{0x4F, 0x10}}));
+    // A text command (0x12) gets the shard's own answer first, then both replies in file order.
+    Req command(0x12, true);
+    command.U8(0xC7).Text("bow", 4);
+    auto got = Answers(*game, command.Done());
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2], (Bytes{0x4F, 0x10}));
+    EXPECT_EQ(got.back(), (Bytes{0xBC, 0x02, 0x01}));
+}
+
+TEST_F(Speech, BadPacketLinesAreRefused) {
+    shard::Scenario w;
+    std::string error;
+    for (const char* text : {"packet at=5\n", "packet BA0 at=5\n", "packet 0xBA at=5\n", "packet BAZZ\n",
+                             "on 0x12 5400\n", "on 0x12 reply\n", "on 300 reply 00\n", "on 0x12 reply 54 volume=3\n"}) {
+        EXPECT_FALSE(shard::ParseScenario(text, w, error)) << text;
+        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+    }
+}
+
 }  // namespace
 }  // namespace shardtest
