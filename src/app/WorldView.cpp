@@ -10,6 +10,7 @@
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
+#include "ui/GeneralInfoUi.h"
 #include "ui/IncomingText.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
@@ -23,6 +24,10 @@ void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_
 }
 
 void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
+
+void ClientWorldHooks::GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) {
+    UiGeneralInfo::Dispatch(from, sub, packet);
+}
 
 void ClientWorldHooks::SystemText(const char* text, uint16_t hue) {
     if (text) IncomingText::ShowSystem(text, hue, Config::BarkFontNumber);

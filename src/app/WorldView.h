@@ -19,6 +19,8 @@ public:
     // Texts of the world model: barks over the object or in the system area, and the journal.
     void SystemText(const char* text, uint16_t hue) override;
     void OverheadText(const CObj& obj, const char* text) override;
+    // Sub-commands of 0xBF that belong to windows go to the module that registered them.
+    void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full
