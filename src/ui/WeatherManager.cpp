@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 
 #include "core/Config.h"
 #include "core/ZNReport.h"
 #include "net/PacketManager.h"
 #include "net/PacketReader.h"
 #include "render/ArtDecode.h"
+#include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "render/Pixel.h"
 #include "ui/Gump.h"
@@ -64,12 +65,18 @@ public:
         DrawGumpRecord([](uint16_t* dst, const uint16_t* src, int count) { std::memcpy(dst, src, size_t(count) * 2); },
                        rec, image.Bounds(), 0, 0, image);
     }
-    void MoveTo(int nx, int ny) {
+    // Moves the particle, marking its old and new 3 x 3 places inside the game window
+    // `window` (game-window coordinates, as the particle's own).
+    void MoveTo(int nx, int ny, const Rect& window) {
         if (nx == x && ny == y) return;
-        MarkForRedraw();
+        MarkPlace(window);
         x = nx;
         y = ny;
-        MarkForRedraw();
+        MarkPlace(window);
+    }
+    void MarkPlace(const Rect& window) const {
+        const Rect r = Rect{x, y, x + 3, y + 3}.Intersect(window);
+        if (!r.Empty()) DirtyRect(r);
     }
 
     int lifetime = 0, driftX = 0, fallY = 0;
@@ -93,7 +100,9 @@ struct State {
 };
 State state;
 
-int Rand() { return state.hooks.random ? state.hooks.random() : std::rand(); }
+// Two draws per flake and step: a small engine of our own instead of the locked rand().
+std::minstd_rand engine{std::random_device{}()};
+int Rand() { return state.hooks.random ? state.hooks.random() : int(engine() & 0x7FFFFFFF); }
 
 void Forget(ParticleGump* g) {
     for (ParticleGump*& slot : state.slots)
@@ -147,7 +156,7 @@ void CreateParticle(bool snow) {
         p->lifetime = 10 + Rand() % 10;
     }
     p->AddGump(nullptr);
-    p->MarkForRedraw();
+    p->MarkPlace(Rect{0, 0, w, h});
     *free = p;
     ++state.count;
 }
@@ -316,6 +325,7 @@ void WeatherStep() {
     }
 
     const int w = GameWindowWidth(), h = GameWindowHeight();
+    const Rect window{0, 0, w, h};
     for (ParticleGump* p : state.slots) {
         if (!p) continue;
         StepGust();
@@ -338,7 +348,7 @@ void WeatherStep() {
                 p->lifetime = 10 + Rand() % 10;
             }
         }
-        p->MoveTo(nx, ny);
+        p->MoveTo(nx, ny, window);
     }
 }
 
@@ -349,8 +359,9 @@ void ClearWeather() {
 
 void ShiftWeather(int dx, int dy) {
     if (dx == 0 && dy == 0) return;
+    const Rect window{0, 0, GameWindowWidth(), GameWindowHeight()};
     for (ParticleGump* p : state.slots)
-        if (p) p->MoveTo(p->x + dx, p->y + dy);
+        if (p) p->MoveTo(p->x + dx, p->y + dy, window);
 }
 
 int Kind() { return state.kind; }

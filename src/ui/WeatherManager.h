@@ -12,8 +12,8 @@ namespace WeatherManager {
 inline constexpr int kMaxParticles = 70;
 inline constexpr uint8_t kNone = 0xFF, kRain = 0, kSnow = 2;
 
-// What the weather asks of the sound and effect subsystems, and its random numbers (rand()
-// unless a test supplies its own).
+// What the weather asks of the sound and effect subsystems, and its random numbers (a
+// seeded engine of its own unless a test supplies them).
 struct Hooks {
     std::function<void(int sound, int worldX, int worldY)> playSoundAt;  // thunder and wind
     std::function<void(int sound)> playOnChannel;                        // the snow's first sound
