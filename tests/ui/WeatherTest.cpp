@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "data/CDHDCache.h"
+#include "data/DataFiles.h"
 #include "render/GraphicManager.h"
 #include "render/TextManager.h"
 #include "ui/Gump.h"
@@ -223,6 +225,78 @@ TEST_F(WeatherTest, SnowNeedsItsArt) {
     EXPECT_EQ(WeatherManager::ParticleCount(), 0);
     Steps(5);
     EXPECT_EQ(OpenParticleGumps(), 0);
+}
+
+// Gump art 6000 (3 x 3, one colour) and 6001 (5 x 5) in the row-run form: offsets in 4-byte
+// units, then (colour, count) words.
+void InstallSnowArt(uint16_t colour) {
+    std::vector<uint8_t> index, content;
+    auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (int n = 0; n <= 6001; ++n) {
+        if (n < 6000) {
+            put32(index, 0xFFFFFFFFu), put32(index, 0), put32(index, 0);
+            continue;
+        }
+        const uint32_t side = n == 6000 ? 3 : 5;
+        std::vector<uint8_t> rec;
+        for (uint32_t y = 0; y < side; ++y) put32(rec, side + y);
+        for (uint32_t y = 0; y < side; ++y) put32(rec, colour | side << 16);
+        put32(index, uint32_t(content.size())), put32(index, uint32_t(rec.size())), put32(index, side << 16 | side);
+        content.insert(content.end(), rec.begin(), rec.end());
+    }
+    std::vector<std::vector<uint8_t>> files(DataFile::Count);
+    files[DataFile::GumpIdx] = index;
+    files[DataFile::GumpArt] = content;
+    CDHDCache::shutdown();
+    CDHDCache::Options o;
+    CDHDCache::setOptions(o);
+    CDHDCache::InitInMemory(files, {});
+}
+
+TEST_F(WeatherTest, FlakesDriftSlowlyAndTakeTheSnowArtWhenRecycled) {
+    InstallSnowArt(0x1234);
+    // One flake at (200, 100): drift 2 + 1, fall 2 + 3, lifetime 40 + 0.
+    queued = {200, 100, 1, 3, 0};
+    send(weather(2, 1, 0));
+    auto p = WeatherManager::Particles();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].driftX, 3);
+    EXPECT_EQ(p[0].fallY, 5);
+    EXPECT_EQ(p[0].lifetime, 40);
+    CGump* flake = nullptr;
+    for (CGump* g = CGumpManager::first; g; g = g->next)
+        if (std::string(g->name) == "snow particle") flake = g;
+    ASSERT_NE(flake, nullptr);
+    // The flake's own image: white cross on blue.
+    EXPECT_EQ(flake->FramePixels(0)[1], 0x7FFF);
+    EXPECT_EQ(flake->FramePixels(0)[0], 0x001E);
+
+    // A step without a gust (the draw is not 10) and without a drift change (not 2).
+    queued = {0, 0};
+    Steps(1);
+    p = WeatherManager::Particles();
+    EXPECT_EQ(p[0].x, 197);
+    EXPECT_EQ(p[0].y, 105);
+    EXPECT_EQ(p[0].lifetime, 39);
+
+    // At the end of its life it comes back elsewhere with new drift, fall and life, drawn
+    // from the snow art.
+    for (int i = 0; i < 38; ++i) {
+        queued = {0, 0};
+        Steps(1);
+    }
+    queued = {0, 0, 0, 1, 321, 123, 5};
+    Steps(1);
+    p = WeatherManager::Particles();
+    EXPECT_EQ(p[0].x, 321);
+    EXPECT_EQ(p[0].y, 123);
+    EXPECT_EQ(p[0].driftX, 2);
+    EXPECT_EQ(p[0].fallY, 3);
+    EXPECT_EQ(p[0].lifetime, 45);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(flake->FramePixels(0)[(i / 3) * flake->frames[0].rowPitch + i % 3], 0x1234);
+    CDHDCache::shutdown();
 }
 
 }  // namespace
