@@ -83,10 +83,12 @@ CBookGump::CBookGump(uint32_t serial_, bool writable_, uint8_t flag_, uint16_t p
     }
     const int footer = kLinesTop + kLines * pitch + 6;
     AddButton(kPageX[0], footer, "<", [this] { PreviousSpread(); });
-    AddButton(kPageX[1] + kPageWidth - 60, footer, ">", [this] { NextSpread(); });
-    AddButton(kWidth / 2 - 30, footer, "Close", [this] { Close(); });
+    AddButton(kWidth - 96, footer, ">", [this] { NextSpread(); });
+    AddButton(kWidth / 2 - 40, footer, "Close", [this] { Close(); });
     KeepOnScreen();
     Show();
+    // The page keys work at once, without a click into the book first.
+    CGumpManager::SetFocus(this);
 }
 
 CBookGump::~CBookGump() = default;
@@ -156,7 +158,7 @@ void CBookGump::Show() {
 void CBookGump::TurnTo(int page) {
     if (page < 1 || page > std::max(1, pageCount)) return;
     Keep();
-    if (CGumpManager::focus && CGumpManager::focus->parent == this) CGumpManager::ReleaseFocus();
+    if (CGumpManager::focus && CGumpManager::focus->parent == this) CGumpManager::SetFocus(this);
     current = page;
     if (!writable) shown_[0] = shown_[1] = Page{};
     for (int side = 0; side < 2; ++side) {

@@ -27,9 +27,10 @@ constexpr Rect kPreview{CHuePickerGump::kGridX + CHuePickerGump::kColumns * CHue
 CHuePickerGump::CHuePickerGump(int x_, int y_, uint32_t serial_, uint16_t value_, uint16_t graphic_)
     : CDialogGump(x_, y_, kWidth, kHeight, -1), serial(serial_), value(value_), graphic(graphic_) {
     name = "hue gump";
-    AddButton(kWidth - 80, kHeight - 36, "OK", [this] { Choose(); });
+    AddButton(kWidth - 96, kHeight - 34, "OK", [this] { Choose(); });
     Compose();
     KeepOnScreen();
+    CGumpManager::SetFocus(this);
 }
 
 void CHuePickerGump::Compose() {
@@ -86,7 +87,13 @@ void CHuePickerGump::HandleCapturedMouseMove(int px, int py) {
         if (px >= kGridX && py >= kGridY) Select((px - kGridX) / kSwatch, (py - kGridY) / kSwatch);
         break;
     case Mode::Slider: SetSlider(px - kSliderX); break;
-    case Mode::Move: MoveBy(px - pressX_, py - pressY_, true, nullptr, true); break;
+    case Mode::Move: {
+        Rect dirty{};
+        MarkForRedraw();
+        MoveBy(px - pressX_, py - pressY_, true, &dirty, true);
+        MarkForRedraw();
+        break;
+    }
     case Mode::None: break;
     }
 }

@@ -114,9 +114,10 @@ CProfileGump::CProfileGump(uint32_t serial_, const std::string& title, const std
         shownProfile_ = new HTMLBox(this, HTMLBox::kPlainText | HTMLBox::kScrollBar, profile, 14, top, kWidth - 28, h);
         shownProfile_->AddGump(this);
     }
-    AddButton(kWidth / 2 - 70, kHeight - 36, "Refresh", [this] { Request(serial); });
+    AddButton(kWidth / 2 - 90, kHeight - 36, "Refresh", [this] { Request(serial); });
     AddButton(kWidth / 2 + 10, kHeight - 36, "Close", [this] { Close(); });
     KeepOnScreen();
+    CGumpManager::SetFocus(editor_ ? static_cast<CGump*>(editor_) : this);
 }
 
 std::u16string CProfileGump::Profile() const {

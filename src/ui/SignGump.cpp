@@ -53,6 +53,7 @@ CSignGump::CSignGump(uint32_t serial_, int art, const std::string& title, const 
     AddLabel(16, 14, title, width - 32, 0, CLabelGump::Fit::Ellipsis)->centred = true;
     AddLabel(16, 40, body, width - 32, 0, CLabelGump::Fit::Wrap);
     KeepOnScreen();
+    CGumpManager::SetFocus(this);
 }
 
 CSignGump* CSignGump::Find(uint32_t serial) {

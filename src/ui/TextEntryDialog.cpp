@@ -77,7 +77,7 @@ CTextEntryDialog::CTextEntryDialog(uint32_t serial_, uint16_t replyId_, const st
         AddLabel(14, y, description, kWidth - 28, 0, CLabelGump::Fit::Wrap);
         y += TextHeight(description) + 6;
     }
-    AddButton(kWidth / 2 - (cancelAllowed ? 70 : 30), y, "OK", [this] { Answer(true); });
+    AddButton(kWidth / 2 - (cancelAllowed ? 90 : 40), y, "OK", [this] { Answer(true); });
     if (cancelAllowed) AddButton(kWidth / 2 + 10, y, "Cancel", [this] { Answer(false); });
     KeepOnScreen();
     if (entry) CGumpManager::SetFocus(entry);
