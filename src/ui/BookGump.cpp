@@ -11,6 +11,7 @@
 #include "render/FontManager.h"
 #include "ui/GumpInput.h"
 #include "world/ObjectManager.h"
+#include "ui/ServerWindows.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ CBookGump::CBookGump(uint32_t serial_, bool writable_, uint8_t flag_, uint16_t p
     const int pitch = LinePitch();
     const int entryHeight = pitch;
     if (writable) {
-        AddLabel(16, 12, "Title", 40);
-        titleEntry_ = new CTextEntryGump(56, 8, this, 220, entryHeight + 4, kTitleLength);
+        AddLabel(16, 12, "Title", 52);
+        titleEntry_ = new CTextEntryGump(68, 8, this, 208, entryHeight + 4, kTitleLength);
         titleEntry_->SetText(title_);
         AddLabel(290, 12, "by", 24);
         authorEntry_ = new CTextEntryGump(314, 8, this, 130, entryHeight + 4, kAuthorLength);
@@ -93,11 +94,7 @@ CBookGump::CBookGump(uint32_t serial_, bool writable_, uint8_t flag_, uint16_t p
 
 CBookGump::~CBookGump() = default;
 
-CBookGump* CBookGump::Find(uint32_t serial) {
-    for (CGump* g = CGumpManager::first; g; g = g->next)
-        if (auto* b = dynamic_cast<CBookGump*>(g); b && b->serial == serial) return b;
-    return nullptr;
-}
+CBookGump* CBookGump::Find(uint32_t serial) { return ServerWindows::Find<CBookGump>(serial); }
 
 std::string CBookGump::Title() const { return titleEntry_ ? titleEntry_->Text() : title_; }
 std::string CBookGump::Author() const { return authorEntry_ ? authorEntry_->Text() : author_; }

@@ -566,23 +566,24 @@ void HTMLBox::Layout(const std::u16string& text) {
     lines_ = layout.line + (layout.LineEmpty() ? 0 : 1);
 }
 
-int HTMLBox::LinkAt(int px, int py) const {
-    const Rect area = TextArea();
-    if (!area.Contains(px, py)) return -1;
+const HTMLBox::Piece* HTMLBox::PieceAt(int px, int py) const {
+    if (!TextArea().Contains(px, py)) return nullptr;
     const int y = py + firstLine_ * kLineHeight;
     for (const Piece& p : pieces_)
-        if (p.link >= 0 && px >= p.x && px < p.x + p.width && y >= p.y && y < p.y + kLineHeight) return p.link;
-    return -1;
+        if (px >= p.x && px < p.x + p.width && y >= p.y && y < p.y + kLineHeight) return &p;
+    return nullptr;
+}
+
+int HTMLBox::LinkAt(int px, int py) const {
+    const Piece* p = PieceAt(px, py);
+    return p ? p->link : -1;
 }
 
 bool HTMLBox::HitTest(int px, int py) {
     if (px < 0 || py < 0 || px >= width || py >= height) return false;
     if ((style_ & kBackground) || scrollBar_ || bgColour_ >= 0) return true;
     // A bare box takes only the clicks on its text; the rest belongs to the window under it.
-    const int y = py + firstLine_ * kLineHeight;
-    for (const Piece& p : pieces_)
-        if (px >= p.x && px < p.x + p.width && y >= p.y && y < p.y + kLineHeight) return true;
-    return false;
+    return PieceAt(px, py) != nullptr;
 }
 
 void HTMLBox::Draw(const Rect& clip) {

@@ -76,7 +76,9 @@ public:
     int ShownLines() const;
     void ScrollToLine(int line);
     CScrollBarGump* ScrollBar() const { return scrollBar_; }
-    // The link under a point local to the box (scrolling counted), or -1.
+    // The piece of text under a point local to the box (scrolling counted), or null; the
+    // link there, or -1.
+    const Piece* PieceAt(int x, int y) const;
     int LinkAt(int x, int y) const;
     // The text area, local to the box.
     Rect TextArea() const;

@@ -11,6 +11,7 @@
 #include "render/HueManager.h"
 #include "render/Spans.h"
 #include "ui/GumpInput.h"
+#include "ui/ServerWindows.h"
 
 namespace {
 
@@ -131,11 +132,7 @@ void CHuePickerGump::Choose() {
     delete this;
 }
 
-CHuePickerGump* CHuePickerGump::Find(uint32_t serial) {
-    for (CGump* g = CGumpManager::first; g; g = g->next)
-        if (auto* h = dynamic_cast<CHuePickerGump*>(g); h && h->serial == serial) return h;
-    return nullptr;
-}
+CHuePickerGump* CHuePickerGump::Find(uint32_t serial) { return ServerWindows::Find<CHuePickerGump>(serial); }
 
 void CHuePickerGump::OnPacket(void*, CClientSock&, CPacketReader& p) {
     const uint32_t serial = p.Get32();

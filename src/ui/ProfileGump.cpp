@@ -13,6 +13,7 @@
 #include "ui/HtmlBox.h"
 #include "world/ObjectManager.h"
 #include "world/Mobile.h"
+#include "ui/ServerWindows.h"
 
 namespace {
 
@@ -141,11 +142,7 @@ void CProfileGump::Close() {
     delete this;
 }
 
-CProfileGump* CProfileGump::Find(uint32_t serial) {
-    for (CGump* g = CGumpManager::first; g; g = g->next)
-        if (auto* p = dynamic_cast<CProfileGump*>(g); p && p->serial == serial) return p;
-    return nullptr;
-}
+CProfileGump* CProfileGump::Find(uint32_t serial) { return ServerWindows::Find<CProfileGump>(serial); }
 
 void CProfileGump::Request(uint32_t serial) { ClientRequests::ProfileRequest(serial); }
 

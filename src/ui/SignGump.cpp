@@ -6,6 +6,7 @@
 
 #include "net/PacketReader.h"
 #include "render/FontManager.h"
+#include "ui/ServerWindows.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ CSignGump::CSignGump(uint32_t serial_, int art, const std::string& title, const 
     CGumpManager::SetFocus(this);
 }
 
-CSignGump* CSignGump::Find(uint32_t serial) {
-    for (CGump* g = CGumpManager::first; g; g = g->next)
-        if (auto* s = dynamic_cast<CSignGump*>(g); s && s->serial == serial) return s;
-    return nullptr;
-}
+CSignGump* CSignGump::Find(uint32_t serial) { return ServerWindows::Find<CSignGump>(serial); }
 
 void CSignGump::OnPacket(void*, CClientSock&, CPacketReader& p) {
     const uint32_t serial = p.Get32();

@@ -225,8 +225,8 @@ TEST_F(ServerWindowsTest, AnEditedTitleIsSentAsTheBookHeader) {
     CBookGump* book = Open<CBookGump>()[0];
     int x = 0, y = 0;
     book->GumpToScreenCoords(&x, &y);
-    GumpInput::MouseDown(GumpInput::kLeft, x + 60, y + 12);  // the title field
-    GumpInput::MouseUp(GumpInput::kLeft, x + 60, y + 12);
+    GumpInput::MouseDown(GumpInput::kLeft, x + 80, y + 12);  // the title field
+    GumpInput::MouseUp(GumpInput::kLeft, x + 80, y + 12);
     Type(" II");
     book->Close();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Cat({{0x93}, Be32(kBook), {0, 0}, B16(0), Fixed("Diary II", 60),
