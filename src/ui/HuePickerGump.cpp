@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "data/TileData.h"
 #include "net/ClientRequests.h"
 #include "net/PacketReader.h"
 #include "render/ArtDecode.h"
@@ -114,16 +115,19 @@ void CHuePickerGump::HandleChar(int code) {
 void CHuePickerGump::Draw(const Rect& clip) {
     CDialogGump::Draw(clip);
     if (!visible) return;
-    const ArtRecord art = GetStaticArt(graphic);
     int w = 0, h = 0;
-    const ArtRecord shown = StaticArtSize(art, &w, &h) ? art : GetStaticArt(0);
+    // The item's art, or art 0 when it has none.
+    const int shownGraphic = StaticArtSize(GetStaticArt(graphic), &w, &h) ? graphic : 0;
+    const ArtRecord shown = GetStaticArt(shownGraphic);
     if (!StaticArtSize(shown, &w, &h)) return;
     int sx = 0, sy = 0;
     GumpToScreenCoords(&sx, &sy);
     const Rect area = kPreview.Offset(sx, sy).Intersect(clip);
     const int x0 = sx + (kPreview.left + kPreview.right - w) / 2, y0 = sy + (kPreview.top + kPreview.bottom - h) / 2;
     SetSpanHue(SelectedHue() - 1);
-    const SpanFn span = GetSpan(SpanKind::HueTransparent);
+    // Art whose tile data says so takes the hue on its grey pixels only.
+    const bool partial = (TileData::ItemFlags(shownGraphic) & TileFlag::PartialHue) != 0;
+    const SpanFn span = GetSpan(partial ? SpanKind::PartialHueTransparent : SpanKind::HueTransparent);
     GumpWidgets::ForScreenPieces(area, [&](const Surface& s, const Rect& part) { DrawStatic(span, shown, part, x0, y0, s); });
 }
 
