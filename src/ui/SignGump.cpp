@@ -51,7 +51,7 @@ CSignGump::CSignGump(uint32_t serial_, int art, const std::string& title, const 
     } else {
         new CResizePicGump(0, 0, this, CResizePicGump::kPale, width, height);
     }
-    AddLabel(16, 14, title, width - 32, 0, CLabelGump::Fit::Ellipsis)->centred = true;
+    AddLabel(16, 14, title, width - 32)->centred = true;
     AddLabel(16, 40, body, width - 32, 0, CLabelGump::Fit::Wrap);
     KeepOnScreen();
     CGumpManager::SetFocus(this);

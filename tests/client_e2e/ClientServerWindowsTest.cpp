@@ -111,4 +111,44 @@ TEST(ClientServerWindowsTest, TextEntryBookAndProfileAreAnswered) {
     EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
 }
 
+TEST(ClientServerWindowsTest, HuePickerSignAndQuestArrow) {
+    // 0x8B: a sign with art 0x0500, its title and its text.
+    Bytes sign{0x8B, 0, 0};
+    Add32(sign, 0x40000700);
+    Add16(sign, 0x0500);
+    Add16(sign, 8);
+    AddText(sign, "The Inn", 8);
+    Add16(sign, 16);
+    AddText(sign, "Rooms to let.", 16);
+    // 0x95: a hue picker for an item, the value to echo and the graphic to preview.
+    Bytes picker{0x95};
+    Add32(picker, 0x40000600);
+    Add16(picker, 0x1234);
+    Add16(picker, 0x0FAB);
+    // 0xBA: the quest arrow towards (140, 132), east of the player at (128, 132).
+    Bytes arrow{0xBA, 1};
+    Add16(arrow, 140);
+    Add16(arrow, 132);
+
+    zntest::ClientSession s("client-hue-picker");
+    ASSERT_TRUE(s.Prepare(PacketLine(Finish(sign), 1500) + PacketLine(picker, 1700) + PacketLine(arrow, 1800)));
+    // The picker stands at (100, 100): its swatches from (110, 110), 8 pixels each; OK at
+    // (294, 234). Column 3, row 4 is hue 417 at the first shade.
+    ASSERT_TRUE(s.Run("until entered the world\nwait 3500\n"
+                      "move 136 144\nclick\nwait 300\nmove 334 246\nclick\nwait 1500\n"
+                      "move 636 476\nshot\ndump\n",
+                      true, 60000))
+        << s.Diagnostics();
+    const std::string log = s.ShardLog();
+    EXPECT_NE(log.find("decoded 0x95 serial=0x40000600 value=4660 hue=417"), std::string::npos) << log;
+    const std::string snapshot = s.Snapshot();
+    EXPECT_EQ(snapshot.find("gump=CHuePickerGump"), std::string::npos) << snapshot;
+    const size_t signAt = snapshot.find("gump=CSignGump");
+    ASSERT_NE(signAt, std::string::npos) << snapshot;
+    const std::string signLine = snapshot.substr(signAt, snapshot.find('\n', signAt) - signAt);
+    EXPECT_NE(signLine.find("The Inn|Rooms to let."), std::string::npos) << signLine;
+    EXPECT_NE(snapshot.find("gump=CQuestArrowGump"), std::string::npos) << snapshot;
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+}
+
 }  // namespace
