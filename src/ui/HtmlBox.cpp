@@ -4,8 +4,6 @@
 #include "ui/HtmlBox.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <new>
 
 #include "core/Config.h"
