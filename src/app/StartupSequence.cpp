@@ -18,6 +18,7 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/TextManager.h"
+#include "ui/ServerWindows.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
 #include "ui/WeatherManager.h"
@@ -98,6 +99,7 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
     CInputWindow::RegisterPackets();
     IncomingText::RegisterPackets();
+    ServerWindows::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

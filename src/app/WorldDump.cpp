@@ -19,7 +19,10 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
+#include "ui/HtmlBox.h"
+#include "ui/ProfileGump.h"
 #include "ui/TextGump.h"
+#include "render/UnicodeFont.h"
 #include "render/TextManager.h"
 #include "world/ObjectManager.h"
 
@@ -111,6 +114,13 @@ void CollectTexts(const CGump& g, std::vector<std::string>& texts, int depth) {
     } else if (auto* journal = dynamic_cast<const CTextGump*>(&g)) {
         for (const std::string& line : journal->VisibleTexts()) texts.push_back(line);
         return;  // its buttons and thumb show no text
+    } else if (auto* html = dynamic_cast<const HTMLBox*>(&g)) {
+        std::u16string words;
+        for (const HTMLBox::Piece& p : html->Pieces()) words += (words.empty() ? u"" : u" ") + p.text;
+        if (!words.empty()) texts.push_back(ToUtf8(words));
+        return;  // its scroll bar shows no text
+    } else if (auto* profile = dynamic_cast<const CProfileTextGump*>(&g)) {
+        texts.push_back(ToUtf8(profile->Text()));
     } else if (auto* waiting = dynamic_cast<const CWaitingGump*>(&g)) {
         bool labelled = false;
         for (const CGump* c = g.firstChild; c && !labelled; c = c->next)

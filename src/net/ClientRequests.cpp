@@ -313,6 +313,24 @@ bool TextEntryReply(uint32_t dialog, uint16_t entry, bool ok, std::string_view t
     return send(w);
 }
 
+bool ProfileRequest(uint32_t serial) {
+    CPacketWriter w(0xB8);
+    w.Put8(0);
+    w.Put32(serial);
+    return send(w);
+}
+
+bool ProfileUpdate(uint32_t serial, std::u16string_view text) {
+    if (text.size() > (CPacketWriter::kMaxLength - 12) / 2) return false;
+    CPacketWriter w(0xB8);
+    w.Put8(1);
+    w.Put32(serial);
+    w.Put16(1);
+    w.Put16(uint16_t(text.size()));
+    w.PutText16(text.data(), text.size());
+    return send(w);
+}
+
 bool Speech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4], std::u16string_view text) {
     CPacketWriter w(0xAD);
     w.Put8(mode);

@@ -62,6 +62,10 @@ bool BoardPost(uint32_t board, uint32_t replyTo, std::string_view subject, const
 bool NameRequest(uint32_t mobile);                                           // 0x98
 bool PromptReply(uint32_t serial, uint32_t promptId, uint32_t type, std::string_view text);  // 0x9A
 bool TextEntryReply(uint32_t dialog, uint16_t entry, bool ok, std::string_view text);        // 0xAC
+// A character's profile: asked for (mode 0), or the player's own sent back edited (mode 1,
+// the text without a terminator; at most 0xFFFF characters fit).
+bool ProfileRequest(uint32_t serial);                                        // 0xB8
+bool ProfileUpdate(uint32_t serial, std::u16string_view text);              // 0xB8
 // Speech (0xAD), plain: the text in UTF-16 with its terminating zero. language: three
 // letters and a zero.
 bool Speech(uint8_t mode, uint16_t hue, uint16_t font, const char language[4], std::u16string_view text);  // 0xAD

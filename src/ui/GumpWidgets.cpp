@@ -89,11 +89,8 @@ void CLabelGump::Draw(const Rect& clip) {
 
 // --- nine-piece background ------------------------------------------------------------------
 
-CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w, int h)
-    : CGump(x_, y_, parent_, nullptr, 1, w, h), base(base_) {
-    name = "resizepic gump";
-    if (!AllocFrame(0, w, h)) return;
-    const Surface dst{FramePixels(0), 0, frames[0].rowPitch, w, h};
+void GumpWidgets::DrawNinePiece(const Surface& dst, int base) {
+    const int w = dst.width, h = dst.height;
     int cw[3], rh[3];
     for (int i = 0; i < 3; ++i) {
         cw[i] = ArtWidth(base + i);
@@ -113,6 +110,12 @@ CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w,
             for (int y = cell.top; y < cell.bottom; y += ph)
                 for (int x = cell.left; x < cell.right; x += pw) DrawGumpRecord(StoreSpan, rec, cell, x, y, dst);
         }
+}
+
+CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w, int h)
+    : CGump(x_, y_, parent_, nullptr, 1, w, h), base(base_) {
+    name = "resizepic gump";
+    if (AllocFrame(0, w, h)) GumpWidgets::DrawNinePiece(Surface{FramePixels(0), 0, frames[0].rowPitch, w, h}, base);
     if (parent_) AddGump(parent_);
 }
 

@@ -36,6 +36,9 @@ void ForScreenPieces(const Rect& rect, F&& f) {
 }
 // Fills a screen rectangle with one 5-5-5 colour, in the frame's format, inside clip.
 void FillScreen(const Rect& rect, const Rect& clip, uint16_t colour);
+// Composes the nine-piece background of gump art base .. base + 8 (corners, edges and centre,
+// row by row; edges and centre tiled) over the whole of a 5-5-5 image.
+void DrawNinePiece(const Surface& dst, int base);
 }  // namespace GumpWidgets
 
 // One line (or a wrapped block) of bitmap-font text. It takes no mouse clicks: a click on a

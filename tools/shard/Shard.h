@@ -9,6 +9,7 @@
 #include "Scenario.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,7 @@ private:
     void RegisterWalkHandlers();
     void RegisterItemHandlers();
     void RegisterSpeechHandlers();
+    void RegisterDialogHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -157,6 +159,12 @@ private:
     bool OnTextCommand(Connection& c, PacketReader& r);
     bool OnPromptReply(Connection& c, PacketReader& r);
     bool OnUnicodePromptReply(Connection& c, PacketReader& r);
+    // Answers of the small windows: text entry, books, hue picker, profiles (DialogFlow.cpp).
+    bool OnTextEntryReply(Connection& c, PacketReader& r);
+    bool OnProfile(Connection& c, PacketReader& r);
+    bool OnBookPages(Connection& c, PacketReader& r);
+    bool OnBookHeader(Connection& c, PacketReader& r);
+    bool OnHueChosen(Connection& c, PacketReader& r);
     // A scenario `say` or `prompt` line that is due.
     void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
 
@@ -171,6 +179,7 @@ private:
     std::vector<Lingering> lingering_;
     uint32_t nextConnectionId_ = 1;
     Scenario scenario_;
+    std::map<uint32_t, std::string> profiles_;  // profile texts (UTF-8) sent back by clients
 };
 
 }  // namespace shard
