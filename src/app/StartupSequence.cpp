@@ -20,6 +20,7 @@
 #include "render/TextManager.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
+#include "ui/InterfacePackets.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
@@ -97,6 +98,7 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
     CInputWindow::RegisterPackets();
     IncomingText::RegisterPackets();
+    InterfacePackets::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

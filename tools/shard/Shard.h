@@ -79,6 +79,7 @@ private:
     void RegisterWalkHandlers();
     void RegisterItemHandlers();
     void RegisterSpeechHandlers();
+    void RegisterInterfaceHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -157,6 +158,13 @@ private:
     bool OnTextCommand(Connection& c, PacketReader& r);
     bool OnPromptReply(Connection& c, PacketReader& r);
     bool OnUnicodePromptReply(Connection& c, PacketReader& r);
+    // Answers to the world's windows, decoded into the log (InterfaceFlow.cpp).
+    bool OnSkillLock(Connection& c, PacketReader& r);
+    bool OnHelpButton(Connection& c, PacketReader& r);
+    bool OnMenuChoice(Connection& c, PacketReader& r);
+    bool OnBuy(Connection& c, PacketReader& r);
+    bool OnSell(Connection& c, PacketReader& r);
+    bool OnMapPin(Connection& c, PacketReader& r);
     // A scenario `say` or `prompt` line that is due.
     void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
 
