@@ -83,13 +83,6 @@ bool PropertyText(CPacketReader& r, uint32_t* serial, std::u16string* text, bool
         arguments += argument;
     }
     if (r.Failed()) return false;
-    // A number without a text (no language section) shows its entries, one after another.
-    if (LanguageManager::getLocalizedString(number).empty()) {
-        for (char16_t& c : arguments)
-            if (c == u'\t') c = u' ';
-        *text = arguments;
-        return true;
-    }
     *text = LanguageManager::localizedMessage(number, arguments);
     return true;
 }

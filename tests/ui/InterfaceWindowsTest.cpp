@@ -4,12 +4,23 @@
 // (0x90, 0x56), item properties (0xBF 16) and the skill change report in the journal.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "core/Config.h"
+#include "core/FileManager.h"
 #include "data/CDHDCache.h"
+#include "lang/IffTestWriter.h"
+#include "lang/LanguageManager.h"
+#include "platform/InstanceLock.h"
+#include "platform/Settings.h"
 #include "data/DataFiles.h"
 #include "net/ConnectionList.h"
+#include "net/PacketReader.h"
 #include "render/GraphicManager.h"
 #include "render/RenderFixtures.h"
 #include "render/TextManager.h"
@@ -47,6 +58,13 @@ struct SubstitutingHost : RecordingHost {
     }
 };
 
+// The general-information sub-commands go to the window modules, as in the client.
+struct ForwardingHooks : RecordingHooks {
+    void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) override {
+        UiGeneralInfo::Dispatch(from, sub, packet);
+    }
+};
+
 void Put16(Bytes& b, unsigned v) {
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
@@ -70,6 +88,7 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         SetDrawHost(&subHost_);
+        SetWorldHooks(&forward_);
         SetScreenSize(640, 480);
         SetGamePlayWindowSize(640, 480);
         GumpHooks hooks;
@@ -84,8 +103,23 @@ protected:
         UiGeneralInfo::Clear();
         Skills::startup();
         InterfacePackets::RegisterPackets();
+        // An install whose message 1000001 (index 1 of cliloc00) takes one argument.
+        char pattern[] = "/tmp/zn-iface-XXXXXX";
+        root_ = mkdtemp(pattern);
+        settings_.values["ExePath"] = root_ + "/zn";
+        settings_.values["InstCDPath"] = root_ + "/cd/";
+        scope_.emplace(platform::Services{&clock_, &dialogs_, &settings_, &locks_});
+        FileManager::startup();
+        const auto cliloc =
+            zntest::section(zntest::info(1, 2), {zntest::chunk("TEXT", zntest::text8({"zero", "It reads: ~1_TEXT~"}))});
+        std::ofstream(root_ + "/cliloc00.enu", std::ios::binary)
+            .write(reinterpret_cast<const char*>(cliloc.data()), std::streamsize(cliloc.size()));
     }
     void TearDown() override {
+        LanguageManager::shutdown();
+        FileManager::shutdown();
+        scope_.reset();
+        std::filesystem::remove_all(root_);
         Skills::shutdown();
         UiGeneralInfo::Clear();
         CGumpManager::shutdown();
@@ -138,6 +172,7 @@ protected:
         // The contents list the ring first (the last one put in stands at the head).
         send(std::move(Packet(0x74).u32(kShopBox).u8(2).u32(120).u8(4).text("ring", 4).u32(7).u8(5).text("bread", 5)));
         ASSERT_NE(find(kVendor), nullptr);
+        Sent();  // the look at the arriving vendor
     }
     static std::vector<CGump*> Gumps(bool (CGump::*kind)() const) {
         std::vector<CGump*> out;
@@ -147,6 +182,11 @@ protected:
     }
     static int Key(int vk) { return GumpInput::kNavigation + vk; }
     SubstitutingHost subHost_;
+    std::string root_;
+    platform::MemorySettings settings_;
+    platform::MemoryInstanceLocks locks_;
+    std::optional<platform::ScopedServices> scope_;
+    ForwardingHooks forward_;
     size_t taken_ = 0;
 };
 
@@ -417,8 +457,7 @@ TEST_F(InterfaceWindowsTest, ItemPropertiesReplaceTheObjectsWindowAndMayStay) {
     ASSERT_TRUE(InterfacePackets::PropertyText(r, &serial, &text, &stays));
     EXPECT_EQ(serial, kMapItem);
     EXPECT_FALSE(stays);
-    // No language section is loaded: the entries stand for the missing text.
-    EXPECT_EQ(text, u"a\u00E9b");
+    EXPECT_EQ(text, u"It reads: a\u00E9b");
     // A -3 entry longer than the packet is refused.
     Bytes bad;
     Put32(bad, kMapItem);
