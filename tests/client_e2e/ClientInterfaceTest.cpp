@@ -43,7 +43,7 @@ TEST(ClientInterfaceTest, ATextMenuAndTheSellWindowAnswerByKeyboardAndMouse) {
                           "packet 7C 002A 40100030 0007 0A 5768696368206F6E653F 02 0000 0000 05 6669727374 "
                           "0000 0000 06 7365636F6E64 at=1000\n"
                           "packet 9E 001B 00100005 0001 40100021 0F00 0000 0003 000A 0004 726F7065 at=1200\n"));
-    ASSERT_TRUE(s.Run("until entered the world\nwait 2500\ndump\n"
+    ASSERT_TRUE(s.Run("until entered the world\nwait 2500\n"
                       "key Down\nkey Enter\nwait 500\n"
                       "move 150 39\nclick\nwait 300\ntype ++\nwait 200\ntype a\nwait 800\nmove 636 476\ndump\n"))
         << s.Diagnostics();
