@@ -109,8 +109,11 @@ std::vector<ShopOffer> CShopGump::ReadOffers(CDynamicObj* vendor) {
 void CShopGump::Build() {
     // Laid out for the window's art; a smaller art still gets usable lists.
     const int inner = std::max(width - 24, 160);
-    title_ = new (std::nothrow) CLabelGump(12, 8, this, "", inner);
     const int rowWidth = inner - 20;
+    title_ = new (std::nothrow) CLabelGump(12, 8, this, "", rowWidth - 136);
+    // The column heads over the amounts and prices.
+    new (std::nothrow) CLabelGump(12 + rowWidth - 130, 8, this, "Stock", 64);
+    new (std::nothrow) CLabelGump(12 + rowWidth - 60, 8, this, "Price", 54);
     bar_ = new (std::nothrow) CScrollBarGump(12 + rowWidth + 4, kListTop, this, kRows * kRowHeight);
     if (bar_)
         bar_->onScroll = [this](int first) {
