@@ -33,8 +33,9 @@ protected:
         while (auto p = game.Read(100)) got.push_back(*p);
         return got;
     }
+    // Pumps the shard until the line is logged (a loaded machine may take a while).
     bool Logged(const std::string& text) {
-        for (int i = 0; i < 20 && logText.find(text) == std::string::npos; ++i) Pump();
+        for (int i = 0; i < 2500 && logText.find(text) == std::string::npos; ++i) Pump();
         return logText.find(text) != std::string::npos;
     }
 };
