@@ -468,6 +468,16 @@ TEST_F(InterfaceWindowsTest, ItemPropertiesReplaceTheObjectsWindowAndMayStay) {
     EXPECT_FALSE(InterfacePackets::PropertyText(rb, &serial, &text, &stays));
 }
 
+TEST_F(InterfaceWindowsTest, ARegionDescriptionIsReadAndDropped) {
+    // 0x57: 110 bytes that open nothing; the next packet is read as usual.
+    Bytes region(110, 0x41);
+    region[0] = 0x57;
+    Receive(region);
+    EXPECT_EQ(CGumpManager::first, nullptr);
+    Receive(MenuPacket(0));
+    EXPECT_EQ(Gumps(&CGump::IsWaitingGump).size(), 1u);
+}
+
 TEST_F(InterfaceWindowsTest, ASkillRiseReachesTheJournal) {
     // 0x3A 254 names skill 0, a full list, then 255 raises it from 50.0 to 50.3.
     Receive(Bytes{0x3A, 0x00, 0x0D, 0xFE, 0x00, 0x01, 0x01, 0x06, 'H', 'i', 'd', 'i', 'n', 'g'});
