@@ -29,6 +29,7 @@
 #include "render/GraphicManager.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
+#include "world/Skills.h"
 #include "world/Walk.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Services.h"
@@ -148,6 +149,8 @@ MacroHooks MakeMacroHooks() {
         }
         return out;
     };
+    h.skillNumber = [](const std::string& name) { return Skills::NumberOf(name); };
+    h.spellNumber = [](const std::string& name) { return Skills::SpellNumber(name); };
     h.quit = [] { MainLoop::RequestQuit(); };
     h.redraw = [] { RedrawAll(); };
     h.openStatus = [] {

@@ -21,6 +21,7 @@
 #include "ui/ServerWindows.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
+#include "ui/InterfacePackets.h"
 #include "ui/WeatherManager.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
@@ -100,6 +101,7 @@ Outcome StartManagers(StopStack& stops) {
     CInputWindow::RegisterPackets();
     IncomingText::RegisterPackets();
     ServerWindows::RegisterPackets();
+    InterfacePackets::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

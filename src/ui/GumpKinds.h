@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/Gump.h"
+#include "ui/ShopGump.h"
 
 // Fills frame `frame` of the gump with gump art `art` (allocating the image at the art's size).
 // False, with a report line, when the art is missing or its size is absurd.
@@ -118,16 +119,6 @@ public:
         name = "stack gump";
     }
     bool IsStackGump() const override { return true; }
-};
-
-class CShopGump : public CGump {
-public:
-    CShopGump(int x, int y, CDynamicObj* vendor, int width, int height)
-        : CGump(x, y, nullptr, vendor, 1, width, height) {
-        name = "shop gump";
-    }
-    bool IsShopGump() const override { return true; }
-    bool AcceptsDrop() const override { return true; }
 };
 
 class OptionsGump : public CGump {

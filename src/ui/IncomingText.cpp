@@ -115,7 +115,7 @@ void LiftOlder(const CDynamicObj* speaker, int by) {
     }
 }
 
-CBarkGump* MakeBark(CDynamicObj* speaker, int w, int h) {
+CBarkGump* MakeBark(CDynamicObj* speaker, int w, int h, bool property = false) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     int x = 0, y = 0;
@@ -125,7 +125,8 @@ CBarkGump* MakeBark(CDynamicObj* speaker, int w, int h) {
         y = std::max(0, std::min(GameWindowHeight(), ScreenHeight()) - kSystemBottomGap - h);
     }
     LiftOlder(speaker, h);
-    auto* bark = new (std::nothrow) CBarkGump(x, y, speaker, w, h, uint32_t(BarkLifetime(h)), Now());
+    CBarkGump* bark = property ? new (std::nothrow) CItemPropGump(x, y, speaker, w, h, uint32_t(BarkLifetime(h)), Now())
+                               : new (std::nothrow) CBarkGump(x, y, speaker, w, h, uint32_t(BarkLifetime(h)), Now());
     if (!bark) return nullptr;
     if (!bark->AllocFrame(0, w, h)) {
         delete bark;
@@ -150,9 +151,9 @@ CBarkGump* Bark8(CDynamicObj* speaker, std::string_view text, uint16_t hue, int 
     return bark;
 }
 
-CBarkGump* Bark16(CDynamicObj* speaker, std::u16string_view text, uint16_t hue, int wrap) {
+CBarkGump* Bark16(CDynamicObj* speaker, std::u16string_view text, uint16_t hue, int wrap, bool property = false) {
     const UnicodeSize size = UnicodeCalcInfo(text.data(), text.size(), wrap);
-    CBarkGump* bark = MakeBark(speaker, size.width, size.height);
+    CBarkGump* bark = MakeBark(speaker, size.width, size.height, property);
     if (bark) {
         const Surface s = FrameSurface(*bark);
         uint16_t colour = HueColour(hue, 30);
@@ -316,6 +317,11 @@ CBarkGump* ShowSystem(std::u16string_view text, uint16_t hue) {
     const std::u16string clean = Clean(text, kMaxText);
     TextManager::AddJournalText(clean, hue, 0, 0);
     return Bark16(nullptr, clean, hue, kSystemWrap);
+}
+
+CItemPropGump* ShowProperties(CDynamicObj& object, std::u16string_view text, uint16_t hue) {
+    const std::u16string clean = Clean(text, kMaxText);
+    return static_cast<CItemPropGump*>(Bark16(&object, clean, hue, kObjectWrap, true));
 }
 
 void SetIgnored(uint32_t serial, bool ignored) {

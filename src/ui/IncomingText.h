@@ -10,6 +10,7 @@ class CClientSock;
 class CPacketReader;
 class CDynamicObj;
 class CBarkGump;
+class CItemPropGump;
 
 namespace IncomingText {
 
@@ -51,6 +52,10 @@ CBarkGump* ShowOverhead(CDynamicObj& speaker, std::string_view text, uint16_t hu
 CBarkGump* ShowOverhead(CDynamicObj& speaker, std::u16string_view text, uint16_t hue);
 CBarkGump* ShowSystem(std::string_view text, uint16_t hue, int font);
 CBarkGump* ShowSystem(std::u16string_view text, uint16_t hue);
+
+// A property text over an object (an item property window, which expires like a bark
+// unless told otherwise); not kept in the journal.
+CItemPropGump* ShowProperties(CDynamicObj& object, std::u16string_view text, uint16_t hue);
 
 // The speakers whose speech is not shown over them.
 void SetIgnored(uint32_t serial, bool ignored);

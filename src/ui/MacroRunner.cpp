@@ -10,6 +10,7 @@
 #include "ui/GumpManager.h"
 #include "ui/MapGump.h"
 #include "world/Obj.h"
+#include "world/Skills.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 
@@ -111,6 +112,8 @@ void Open(int index) {
         }
         break;
     case 4:
+        // The skills list that answers opens the skills window.
+        Skills::RequestWindow();
         if (player) ClientRequests::StatusRequest(ClientRequests::kSkills, player);
         break;
     case 7:

@@ -3,6 +3,7 @@
 #include "SpeechFixtures.h"
 #include "platform/VirtualKeys.h"
 #include "ui/MacroRunner.h"
+#include "world/Skills.h"
 
 namespace speechtest {
 namespace {
@@ -259,9 +260,13 @@ TEST_F(MacroRunnerTest, StatusAndBackpackRequests) {
     h.equipped = [](int layer) { return layer == 21 ? 0x40000021u : 0u; };
     h.openStatus = [&statusOpened] { ++statusOpened; };
     MacroRunner::SetHooks(h);
+    Skills::Reset();
     Bind("Open Status\nOpen Backpack\nOpen Skills\nClose Journal\nMinimize Status\nCloseGumps\n");
     Press();
     Updates(6);
+    // The skills list that answers is to open the skills window.
+    EXPECT_TRUE(Skills::WindowRequested());
+    Skills::Reset();
     // 0x34 status request (pattern, type, serial), 0x06 on the backpack, 0x34 type 5.
     EXPECT_EQ(Sent(), Concat({{0x34}, Be32(0xEDEDEDED), {0x04}, Be32(0x1234), {0x06}, Be32(0x40000021), {0x34},
                               Be32(0xEDEDEDED), {0x05}, Be32(0x1234)}));

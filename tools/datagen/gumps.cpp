@@ -31,6 +31,8 @@ const GumpSpec kGumps[] = {
     // Bodies 400-403 as gump art body - 388 (the ghosts share the living figures).
     {12, 15, 180, 240, Style::Figure}, {31, 31, 16, 16, Style::Thumb},
     {40, 40, 120, 10, Style::Bar}, {41, 41, 110, 6, Style::Fill},
+    // The vendor window (buy and sell).
+    {48, 48, 420, 330, Style::Panel},
     {60, 60, 230, 204, Style::Backpack}, {61, 68, 180, 150, Style::Panel},
     {69, 70, 32, 32, Style::Icon}, {72, 79, 180, 150, Style::Panel},
     {80, 80, 40, 40, Style::Backpack}, {202, 203, 25, 480, Style::Strip},

@@ -332,6 +332,22 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         if (HexBytes(l, 0, m.bytes)) out.messages.push_back(std::move(m));
     }
+    // skill N VALUE [base=B] [lock=L] at=MS: one skill's new value (0x3A of type 255; the
+    // skill number counts from 0, values in tenths)
+    void Skill(Line& l) {
+        if (!Fields(l, 2)) return;
+        const auto skill = static_cast<uint16_t>(l.Field(0, "skill", 0, 0xFFFF));
+        const auto value = static_cast<uint16_t>(l.Field(1, "value", 0, 0xFFFF));
+        const auto base = static_cast<uint16_t>(l.Option("base", 0, 0xFFFF, value));
+        const auto lock = static_cast<uint8_t>(l.Option("lock", 0, 255, 0));
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        m.bytes = {0x3A, 0x00, 0x0B, 0xFF, static_cast<uint8_t>(skill >> 8), static_cast<uint8_t>(skill),
+                   static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value), static_cast<uint8_t>(base >> 8),
+                   static_cast<uint8_t>(base), lock};
+        out.messages.push_back(std::move(m));
+    }
     // weather KIND COUNT TEMPERATURE at=MS: 0x65
     void Weather(Line& l) {
         if (!Fields(l, 3)) return;
@@ -410,6 +426,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "prompt") p.Prompt(l);
         else if (k == "packet") p.Packet(l);
         else if (k == "on") p.On(l);
+        else if (k == "skill") p.Skill(l);
         else if (k == "weather") p.Weather(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {

@@ -21,6 +21,7 @@ Shard::Shard(const ShardSettings& settings, AccountStore& accounts, ShardLog& lo
     RegisterItemHandlers();
     RegisterSpeechHandlers();
     RegisterDialogHandlers();
+    RegisterInterfaceHandlers();
     std::string error;
     if (!ParseScenario(DefaultScenarioText(), scenario_, error))
         log_.Line("Shard::Shard: the built-in world is refused (%s); the world is empty", error.c_str());

@@ -81,6 +81,7 @@ private:
     void RegisterItemHandlers();
     void RegisterSpeechHandlers();
     void RegisterDialogHandlers();
+    void RegisterInterfaceHandlers();
 
     void AcceptFrom(Listener& listener, ConnectionKind kind);
     void ProcessInput(Connection& c);
@@ -165,6 +166,13 @@ private:
     bool OnBookPages(Connection& c, PacketReader& r);
     bool OnBookHeader(Connection& c, PacketReader& r);
     bool OnHueChosen(Connection& c, PacketReader& r);
+    // Answers to the world's windows, decoded into the log (InterfaceFlow.cpp).
+    bool OnSkillLock(Connection& c, PacketReader& r);
+    bool OnHelpButton(Connection& c, PacketReader& r);
+    bool OnMenuChoice(Connection& c, PacketReader& r);
+    bool OnBuy(Connection& c, PacketReader& r);
+    bool OnSell(Connection& c, PacketReader& r);
+    bool OnMapPin(Connection& c, PacketReader& r);
     // A scenario `say` or `prompt` line that is due.
     void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
 
