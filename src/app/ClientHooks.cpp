@@ -35,6 +35,7 @@
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
+#include "ui/GenericGump.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpKinds.h"
@@ -351,7 +352,10 @@ bool ClientHooks::GumpHasKeyboardFocus() {
 
 bool ClientHooks::TextFieldHasFocus() {
     if (!InWorld()) return GumpHasKeyboardFocus();
-    return dynamic_cast<CTextEntryGump*>(CGumpManager::focus) != nullptr;
+    CGump* focus = CGumpManager::focus;
+    // A server dialog takes the letters while one of its entries has the focus.
+    if (focus && focus->IsGenericGump()) return static_cast<GenericGump*>(focus)->focusedEntry != nullptr;
+    return dynamic_cast<CTextEntryGump*>(focus) != nullptr;
 }
 
 void ClientHooks::GumpKey(uint16_t key) {

@@ -159,6 +159,8 @@ private:
     bool OnUnicodePromptReply(Connection& c, PacketReader& r);
     // A scenario `say` or `prompt` line that is due.
     void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
+    // Server dialogs: the client's reply (DialogFlow.cpp).
+    bool OnDialogReply(Connection& c, PacketReader& r);
 
     ShardSettings settings_;
     AccountStore& accounts_;
