@@ -81,20 +81,23 @@ void InstallFont() {
     for (int f = 0; f < Unicode::kFonts; ++f) SetUnicodeFontImage(f, font);
 }
 
-// About 4 KB: a 400 x 300 frame and 99 elements of every simple kind on one page.
+// About 4 KB: a 400 x 300 frame and 99 elements of every simple kind on one page, ids and
+// hues of a server's size, and a command this client ignores beside every other element.
 std::string HundredElements() {
     std::string layout = "{page 0}{resizepic 0 0 2600 400 300}";
     for (int i = 0; i < 99; ++i) {
-        const int x = 10 + (i % 6) * 64, y = 10 + (i / 6) * 17;
-        const std::string at = std::to_string(x) + " " + std::to_string(y);
+        const int x = 110 + (i % 6) * 48, y = 100 + (i / 6) * 11;
+        const std::string at = std::to_string(x - 100) + " " + std::to_string(y - 90);
+        const std::string id = std::to_string(100000 + i);
         switch (i % 6) {
-            case 0: layout += "{button " + at + " 249 248 1 0 " + std::to_string(i) + "}"; break;
-            case 1: layout += "{checkbox " + at + " 210 211 0 " + std::to_string(i) + "}"; break;
-            case 2: layout += "{radio " + at + " 208 209 0 " + std::to_string(i) + "}"; break;
-            case 3: layout += "{text " + at + " 0 " + std::to_string(i % 3) + "}"; break;
-            case 4: layout += "{croppedtext " + at + " 60 16 0 2}"; break;
-            default: layout += "{textentry " + at + " 60 16 0 " + std::to_string(i) + " 1}"; break;
+            case 0: layout += "{button " + at + " 249 248 1 0 " + id + "}"; break;
+            case 1: layout += "{checkbox " + at + " 210 211 0 " + id + "}"; break;
+            case 2: layout += "{radio " + at + " 208 209 0 " + id + "}"; break;
+            case 3: layout += "{text " + at + " 1152 " + std::to_string(i % 3) + "}"; break;
+            case 4: layout += "{croppedtext " + at + " 60 16 1152 2}"; break;
+            default: layout += "{textentry " + at + " 60 16 1152 " + id + " 1}"; break;
         }
+        if (i % 2) layout += "{tooltip 1011036}";
     }
     return layout;
 }

@@ -35,11 +35,9 @@ constexpr int kMaxArguments = 8;
 // Positions and sizes are kept well inside int so that sums of two never overflow.
 constexpr long long kCoordinateLimit = 1 << 29;
 
-// Art pixels over what the image holds: transparent pixels leave it as it is (5-5-5).
-void OverSpan(uint16_t* dst, const uint16_t* src, int count) {
-    for (int i = 0; i < count; ++i)
-        if (src[i]) dst[i] = src[i];
-}
+// Art pixels over what the image holds, which stays 5-5-5 whatever the frame's format:
+// transparent pixels leave it as it is.
+SpanFn OverSpan() { return GetSpanFor(SpanKind::CopyTransparent, false); }
 
 long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -344,23 +342,38 @@ void GenericGump::Rebuild() {
     });
     ForEachShown([&](GumpElement& e) {
         if (e.htmlBox) e.htmlBox->visible = 1;
-        else RenderElement(e, image);
+        else RenderElement(e, image, image.Bounds());
     });
     MarkForRedraw();
 }
 
-void GenericGump::RenderElement(GumpElement& e, const Surface& image) {
-    const Rect clip = e.box.Intersect(image.Bounds());
+void GenericGump::RebuildArea(const Rect& dirty) {
+    if (!FramePixels(0)) {
+        Rebuild();
+        return;
+    }
+    const Surface image{FramePixels(0), 0, frames[0].rowPitch, FrameWidth(0), FrameHeight(0)};
+    const Rect area = dirty.Intersect(image.Bounds());
+    if (area.Empty()) return;
+    for (int yy = area.top; yy < area.bottom; ++yy) std::memset(image.At(area.left, yy), 0, size_t(area.Width()) * 2);
+    ForEachShown([&](GumpElement& e) {
+        if (!e.htmlBox && !e.box.Intersect(area).Empty()) RenderElement(e, image, area);
+    });
+    MarkForRedraw();
+}
+
+void GenericGump::RenderElement(GumpElement& e, const Surface& image, const Rect& area) {
+    const Rect clip = e.box.Intersect(image.Bounds()).Intersect(area);
     if (clip.Empty()) return;
     switch (e.kind) {
         case GumpElement::kGumpPic:
         case GumpElement::kButton:
         case GumpElement::kCheckbox:
         case GumpElement::kRadio:
-            DrawGumpRecord(OverSpan, GetGumpArt(e.state ? e.art2 : e.art), clip, e.x, e.y, image);
+            DrawGumpRecordRuns(GetGumpArt(e.state ? e.art2 : e.art), clip, e.x, e.y, image);
             break;
         case GumpElement::kTilePic: {
-            SpanFn span = OverSpan;
+            SpanFn span = OverSpan();
             if (e.hue) {
                 SetSpanHue(e.hue - 1);
                 span = GetSpanFor(SpanKind::HueTransparent, false);
@@ -372,23 +385,22 @@ void GenericGump::RenderElement(GumpElement& e, const Surface& image) {
             const long long left = e.x, top = e.y;
             const Rect frame{e.x, e.y, int(Clamp(left + e.width, -kCoordinateLimit, kCoordinateLimit)),
                              int(Clamp(top + e.height, -kCoordinateLimit, kCoordinateLimit))};
-            GumpWidgets::DrawNinePiece(OverSpan, image, e.art, frame, clip);
+            GumpWidgets::DrawNinePiece(nullptr, image, e.art, frame, clip);
             break;
         }
-        case GumpElement::kText: DrawText(e, e.text, image); break;
-        case GumpElement::kCroppedText: DrawText(e, Cropped(e.text, e.width), image); break;
+        case GumpElement::kText: DrawText(e, e.text, image, clip); break;
+        case GumpElement::kCroppedText: DrawText(e, Cropped(e.text, e.width), image, clip); break;
         case GumpElement::kTextEntry:
-            if (e.state) DrawText(e, e.text + u"_", image);
-            else DrawText(e, e.text, image);
+            if (e.state) DrawText(e, e.text + u"_", image, clip);
+            else DrawText(e, e.text, image, clip);
             break;
         default: break;
     }
 }
 
-void GenericGump::DrawText(const GumpElement& e, std::u16string_view text, const Surface& image) {
+void GenericGump::DrawText(const GumpElement& e, std::u16string_view text, const Surface& image, const Rect& clip) {
     if (text.empty()) return;
     const uint16_t colour = TextColour(e.art);
-    const Rect clip = e.box.Intersect(image.Bounds());
     if (!Frame565()) {
         DrawUnicodeText(image, text, e.x, e.y, colour, clip);
         return;
@@ -439,17 +451,20 @@ void GenericGump::Press(GumpElement& e) {
         case GumpElement::kButton:
             pressedElement = &e;
             e.state = true;
-            Rebuild();
+            RebuildArea(e.box);
             break;
         case GumpElement::kCheckbox:
         case GumpElement::kRadio: pressedElement = &e; break;
         case GumpElement::kTextEntry:
             CGumpManager::ReleaseFocus();
             CGumpManager::SetFocus(this);
-            if (focusedEntry && focusedEntry != &e) focusedEntry->state = false;
+            if (focusedEntry && focusedEntry != &e) {
+                focusedEntry->state = false;
+                RebuildArea(focusedEntry->box);
+            }
             focusedEntry = &e;
             e.state = true;
-            Rebuild();
+            RebuildArea(e.box);
             break;
         default: break;
     }
@@ -529,7 +544,7 @@ void GenericGump::HandleChar(int code) {
     if (code == GumpInput::kBackspace || code == GumpInput::kNavigation + 0x2E) {
         if (e->text.empty()) return;
         e->text.pop_back();
-        Rebuild();
+        RebuildArea(e->box);
         return;
     }
     if (code == GumpInput::kEnter || code == GumpInput::kEscape) {
@@ -540,13 +555,15 @@ void GenericGump::HandleChar(int code) {
     if (code == GumpInput::kTab || (code >= GumpInput::kNavigation && code <= GumpInput::kNavigation + 0xFF)) return;
     if (!Drawable(code) || e->text.size() >= kMaxEntry) return;
     e->text.push_back(char16_t(code));
-    Rebuild();
+    RebuildArea(e->box);
 }
 
 void GenericGump::FinishFocus() {
-    if (focusedEntry) focusedEntry->state = false;
+    GumpElement* losing = focusedEntry;
     focusedEntry = nullptr;
-    Rebuild();
+    if (!losing) return;
+    losing->state = false;
+    RebuildArea(losing->box);
 }
 
 // --- the reply ------------------------------------------------------------------------------

@@ -89,6 +89,10 @@ public:
     bool SendReply(uint32_t buttonId);
     // Renders every shown element into the image, which grows from 1 x 1 to hold them.
     void Rebuild();
+    // Renders again only what lies in `area` of the image: for changes that keep every
+    // element's rectangle and the set of shown elements (typing, focus, a held button). The
+    // pixels are those Rebuild would give.
+    void RebuildArea(const Rect& area);
 
     // The server's close request: every top-level dialog with this gump id replies with
     // the button and is destroyed.
@@ -131,8 +135,8 @@ private:
     static void WalkTree(const std::vector<std::unique_ptr<GumpElement>>& top, F&& f, bool shownOnly,
                          int topPage);
     void Parse(std::string_view layout, const std::vector<std::u16string>& texts);
-    void RenderElement(GumpElement& e, const Surface& image);
-    void DrawText(const GumpElement& e, std::u16string_view text, const Surface& image);
+    void RenderElement(GumpElement& e, const Surface& image, const Rect& area);
+    void DrawText(const GumpElement& e, std::u16string_view text, const Surface& image, const Rect& clip);
     void Press(GumpElement& e);
     // False when the dialog was destroyed.
     bool Release(GumpElement& e, int x, int y);

@@ -124,7 +124,10 @@ void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const
             const int y0 = piece.top + (cell.top - piece.top) / ph * ph;
             const int x0 = piece.left + (cell.left - piece.left) / pw * pw;
             for (int y = y0; y < cell.bottom; y += ph)
-                for (int x = x0; x < cell.right; x += pw) DrawGumpRecord(span, rec, cell, x, y, dst);
+                for (int x = x0; x < cell.right; x += pw) {
+                    if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
+                    else DrawGumpRecordRuns(rec, cell, x, y, dst);
+                }
         }
 }
 

@@ -39,6 +39,7 @@ void FillScreen(const Rect& rect, const Rect& clip, uint16_t colour);
 // Draws the nine pieces of gump art base .. base + 8 (corners, edges and centre, row by row;
 // edges and centre tiled) to fill `box` of dst, writing only inside clip; only the tiles that
 // meet clip are decoded, so a huge box costs what its visible part costs.
+// A null span writes the 5-5-5 pixels run by run (DrawGumpRecordRuns).
 void DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip);
 }  // namespace GumpWidgets
 

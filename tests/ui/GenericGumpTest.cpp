@@ -5,6 +5,8 @@
 
 #include "GenericGumpFixtures.h"
 #include "net/PacketReader.h"
+#include "render/ArtDecode.h"
+#include "render/Spans.h"
 #include "ui/HtmlBox.h"
 
 namespace {
@@ -237,6 +239,11 @@ TEST_F(DialogTest, SwitchesAndEntriesComeBackDepthFirstWithTheTypedText) {
     EXPECT_EQ(CGumpManager::focus, g);
     Type("hello");
     EXPECT_EQ(g->FindElement(GumpElement::kTextEntry, 20)->text, u"hello");
+    // What the partial renders left in the image is what a whole rebuild gives.
+    const std::vector<uint16_t> before(g->FramePixels(0), g->FramePixels(0) + g->frames[0].rowPitch * g->FrameHeight(0));
+    g->Rebuild();
+    EXPECT_EQ(before,
+              std::vector<uint16_t>(g->FramePixels(0), g->FramePixels(0) + g->frames[0].rowPitch * g->FrameHeight(0)));
     Click(g, 205, 155);
     // Depth first: the checkbox, then radio 2 (group 1), then radio 3 (group 2 inside 1);
     // the entries in layout order.
@@ -384,6 +391,25 @@ TEST_F(DialogTest, TheCloseRequestRepliesWithItsButtonAndClosesTheMatchingDialog
     EXPECT_EQ(Sent(), Concat({Reply(0x33, 9, 77, {}, {}), Reply(0x31, 9, 77, {4}, {})}));
     EXPECT_EQ(GenericCount(), 1);
     EXPECT_EQ(static_cast<GenericGump*>(CGumpManager::first)->gumpId, 8u);
+}
+
+// --- drawing art run by run -------------------------------------------------------------------
+
+TEST_F(DialogTest, ArtDrawnRunByRunMatchesTheTransparentCopy) {
+    const fixture::Image art = fixture::Pattern(37, 23, 5);
+    int32_t extra = 0;
+    const std::vector<uint8_t> bytes = fixture::EncodeGump(art, &extra);
+    ArtRecord rec;
+    rec.data = bytes.data();
+    rec.length = int32_t(bytes.size());
+    rec.extra = extra;
+    for (const Rect& clip : {Rect{0, 0, 64, 48}, Rect{9, 4, 30, 20}, Rect{-5, -5, 12, 70}}) {
+        std::vector<uint16_t> runs(64 * 48, 0x1234), copy(64 * 48, 0x1234);
+        const Surface a{runs.data(), 0, 64, 64, 48}, b{copy.data(), 0, 64, 64, 48};
+        ASSERT_TRUE(DrawGumpRecordRuns(rec, clip, 3, 2, a));
+        ASSERT_TRUE(DrawGumpRecord(GetSpanFor(SpanKind::CopyTransparent, false), rec, clip, 3, 2, b));
+        EXPECT_EQ(runs, copy) << clip.left << "," << clip.top;
+    }
 }
 
 // --- limits ---------------------------------------------------------------------------------------
