@@ -36,6 +36,7 @@
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
 #include "ui/GenericGump.h"
+#include "ui/WeatherManager.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpKinds.h"
@@ -268,6 +269,8 @@ bool ClientHooks::RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) {
 }
 
 void ClientHooks::MacroStep() { MacroRunner::Update(); }
+
+void ClientHooks::WeatherStep() { WeatherManager::WeatherStep(); }
 
 void ClientHooks::SetWarMode(bool on) {
     CPlayerMobile* player = CObjectManager::player;

@@ -89,6 +89,7 @@ public:
     // Macros: a bound key starts its macro; the runner advances once per update.
     bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) override;
     void MacroStep() override;
+    void WeatherStep() override;
     // Tab: asks the server for war or peace (0x72).
     void SetWarMode(bool on) override;
     void ToggleWarMode() override;

@@ -21,6 +21,7 @@
 #include "ui/GenericGump.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
+#include "ui/WeatherManager.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
@@ -109,7 +110,10 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    // Not yet here: music, sound, paths, multis, regions and weather.
+    // Not yet here: music, sound, paths, multis and regions.
+    WeatherManager::startup();
+    WeatherManager::RegisterPackets();
+    stops.Push("WeatherManager", [] { WeatherManager::shutdown(); });
     AnimData::LoadFile();
     // Not yet here: light.
 

@@ -12,6 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
 #include "platform/FileSystem.h"
+#include "ui/WeatherManager.h"
 #include "ui/MapGump.h"
 #include "ui/Targeting.h"
 #include "ui/Gump.h"
@@ -207,6 +208,9 @@ std::string Format(int* objects, uint64_t ticks) {
     Append(out, "targeting=%d cursor=0x%08X target_type=%d target_flags=%d\n", Targeting::Active() ? 1 : 0,
            Targeting::CursorId(), int(Targeting::TargetType()), int(Targeting::TargetFlags()));
     Append(out, "drag=0x%08X\n", CDragGump::current ? CDragGump::current->serial : 0u);
+    Append(out, "weather=%d intensity=%d target=%d particles=%d season=%d temperature=%d\n", WeatherManager::Kind(),
+           WeatherManager::Intensity(), WeatherManager::Target(), WeatherManager::ParticleCount(),
+           WeatherManager::Season(), WeatherManager::Temperature());
     out += FormatJournal();
     out += FormatGumps();
     for (const CDynamicObj* d : list) AppendObject(out, *d);

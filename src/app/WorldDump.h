@@ -1,6 +1,6 @@
 // A plain-text snapshot of the world objects the client holds, for tests and shard
 // operators: header lines (the player's status, light, season, the main loop's tick count,
-// the object count, the gump with the keyboard focus and the modal gump, then one line per
+// the object count, the weather, the gump with the keyboard focus and the modal gump, then one line per
 // open top-level gump from the bottom of the z-order to the top), then one line per server
 // object sorted by serial. Land and statics are not part of it.
 #pragma once

@@ -14,10 +14,15 @@
 #include "ui/IncomingText.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
+#include "ui/WeatherManager.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
-void ClientWorldHooks::PlayerPlaced(bool entered) { FollowPlayer(entered); }
+void ClientWorldHooks::PlayerPlaced(bool entered) {
+    // The server placing the player again (0x20) ends the weather; it sends it anew.
+    if (!entered) WeatherManager::ClearWeather();
+    FollowPlayer(entered);
+}
 
 void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {
     new (std::nothrow) CDragGump(serial, graphic, hue, amount);
@@ -78,6 +83,7 @@ void MoveCameraToPlayer(bool fullRedraw) {
     int cameraY = footY - (GameWindowHeight() / 2 - 3);
     int dx = CameraX() - cameraX, dy = CameraY() - cameraY;
     SetCamera(cameraX, cameraY);
+    WeatherManager::ShiftWeather(dx, dy);
     if (fullRedraw) {
         ResetCirclePosition();
         RedrawAll();

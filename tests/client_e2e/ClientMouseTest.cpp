@@ -10,22 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 
+#include "support/ClientSession.h"
 #include "support/Png.h"
-#include "support/ShardProcess.h"
-#include "support/ZnProcess.h"
 
 namespace {
 
-using zntest::ShardProcess;
-using zntest::ZnProcess;
-
-const std::string kCharacterLine =
-    "character 0 77 0 30 30 20 1 40 2 30 3 30 1002 8251 1102 8267 1102 53 1152 0 128 132 0 Wanderer\n";
 // The guard stands 3 cells west and 2 south of the start (foot at (210, 215)); the gold lies
 // 2 cells east (foot at (364, 281)).
 const std::string kWorld =
@@ -37,37 +29,18 @@ constexpr const char* kPlayerPoint = "320 202";
 
 class ClientMouseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zn-client-mouse-XXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
-        script = folder + "/input.txt";
-        // No name requests of the client's own for the mobiles it sees: every 0x09 is a click.
-        ASSERT_TRUE(zntest::MakeDataSet(
-            folder + "/data",
-            "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\nShowIncomingNames=off\r\nPopupHelpEnabled=off\r\n"));
-        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
-        std::ofstream(folder + "/accounts.cfg", std::ios::app) << kCharacterLine;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     // Runs the client with the world and the input lines (after the world entry) until the
     // script's last line has run; returns the shard's log.
     std::string Run(const std::string& world, const std::string& input) {
-        std::ofstream(folder + "/world.txt") << world;
-        std::ofstream(script) << "until entered the world\nwait 1500\n" << input << "wait 1500\ndump\n";
-        ShardProcess shard(folder, {"--world", folder + "/world.txt"});
-        EXPECT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-        if (shard.loginPort == 0) return {};
-        std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-        ZnProcess zn(folder, "zn",
-                     {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", folder + "/world.snapshot"}});
-        EXPECT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 40000)) << zn.Output() << shard.Log();
+        // No name requests of the client's own for the mobiles it sees: every 0x09 is a click.
+        EXPECT_TRUE(s.Prepare(world, "ShowIncomingNames=off\r\nPopupHelpEnabled=off\r\n"));
+        EXPECT_TRUE(s.Run("until entered the world\nwait 1500\n" + input + "wait 1500\ndump\n", true, 40000))
+            << s.Diagnostics();
         // The data set has every cursor image: the client draws its own cursor.
-        EXPECT_EQ(zn.Output().find("the system cursor is shown"), std::string::npos) << zn.Output();
-        zn.Signal(SIGTERM);
-        EXPECT_EQ(zn.Wait(), 0) << zn.Output();
-        return shard.Log();
+        EXPECT_EQ(s.ClientOutput().find("the system cursor is shown"), std::string::npos) << s.ClientOutput();
+        const std::string log = s.ShardLog();
+        EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+        return log;
     }
 
     static int Count(const std::string& log, const std::string& pattern) {
@@ -75,7 +48,7 @@ protected:
         return int(std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator()));
     }
 
-    std::string folder, script;
+    zntest::ClientSession s{"client-mouse"};
 };
 
 TEST_F(ClientMouseTest, AClickOnTheGuardLooksOnce) {
@@ -132,8 +105,8 @@ TEST_F(ClientMouseTest, TheCursorIsDrawnIntoThePictureAsTheArrowTowardsItFromThe
     Run(kWorld, "move 200 150\nwait 300\nshot\nwait 500\nmove 400 400\nwait 300\nshot\nwait 500\n");
     std::vector<uint32_t> first, second;
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", first, w1, h1));
-    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot1.png", second, w2, h2));
+    ASSERT_TRUE(zntest::LoadPng(s.folder + "/log/ZNShot0.png", first, w1, h1));
+    ASSERT_TRUE(zntest::LoadPng(s.folder + "/log/ZNShot1.png", second, w2, h2));
     ASSERT_EQ(w1, 640);
     ASSERT_EQ(w2, 640);
     EXPECT_TRUE(ShowsColour(first, w1, 205, 155, 30, 28, 20));

@@ -3,56 +3,31 @@
 // chose, the character's speech hue and the user language.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "support/ClientSession.h"
 #include "support/Png.h"
-#include "support/ShardProcess.h"
-#include "support/ZnProcess.h"
 
 namespace {
 
-using zntest::ShardProcess;
-using zntest::ZnProcess;
-
-const std::string kCharacterLine =
-    "character 0 77 0 30 30 20 1 40 2 30 3 30 1002 8251 1102 8267 1102 53 1152 0 128 132 0 Wanderer\n";
-
 class ClientSpeechTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        char pattern[] = "/tmp/zn-client-speech-XXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* sub : {"/config", "/run", "/log"}) std::filesystem::create_directories(folder + sub);
-        dump = folder + "/world.snapshot";
-        script = folder + "/input.txt";
-        ASSERT_TRUE(zntest::MakeDataSet(folder + "/data", "AcctID=demo\r\nRememberAcctPW=on\r\nAcctPassword=kltv\r\n"));
-        ASSERT_TRUE(ShardProcess::CreateAccount(folder, "demo", "demo"));
-        std::ofstream(folder + "/accounts.cfg", std::ios::app) << kCharacterLine;
-        std::ofstream(folder + "/world.txt") << "# an empty world\n";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::string folder, dump, script;
+    void SetUp() override { ASSERT_TRUE(s.Prepare("")); }
+    zntest::ClientSession s{"client-speech"};
 };
 
 TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
     // While a line is typed the walk keys do nothing; the line shows at the bottom of the
     // game area until it is sent.
-    std::ofstream(script) << "until entered the world\nwait 800\nshot\nwait 300\n"
+    std::ostringstream script;
+    script << "until entered the world\nwait 800\nshot\nwait 300\n"
                              "type hello\nwait 300\nshot\nwait 300\nkey PageUp\nwait 300\nkey Enter\nwait 300\nshot\nwait 300\n"
                              "type ! hi\nkey Enter\nwait 300\n"
                              "type : waves\nkey Enter\nwait 300\n"
                              "type bank balance please\nkey Enter\nwait 1500\ndump\n";
-
-    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
-    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
-
-    const std::string log = shard.Log();
+    ASSERT_TRUE(s.Run(script.str())) << s.Diagnostics();
+    const std::string log = s.ShardLog();
     const size_t hello = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[] text=\"hello\"");
     const size_t yell = log.find("decoded 0xAD mode=9 hue=690 font=3 lang=enu keywords=[] text=\"hi\"");
     const size_t emote = log.find("decoded 0xAD mode=2 hue=549 font=3 lang=enu keywords=[] text=\"*waves*\"");
@@ -69,9 +44,9 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
 
     std::vector<uint32_t> before, typed, sent;
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
-    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot0.png", before, w1, h1));
-    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot1.png", typed, w2, h2));
-    ASSERT_TRUE(zntest::LoadPng(folder + "/log/ZNShot2.png", sent, w3, h3));
+    ASSERT_TRUE(zntest::LoadPng(s.folder + "/log/ZNShot0.png", before, w1, h1));
+    ASSERT_TRUE(zntest::LoadPng(s.folder + "/log/ZNShot1.png", typed, w2, h2));
+    ASSERT_TRUE(zntest::LoadPng(s.folder + "/log/ZNShot2.png", sent, w3, h3));
     ASSERT_TRUE(w1 == w2 && w2 == w3 && h1 == h2 && h2 == h3 && w1 >= 320 && h1 >= 480);
     // The bottom rows of the game area, at its left: the typed line shows there and goes
     // with Enter.
@@ -85,8 +60,7 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
     EXPECT_GT(shown, 20);
     EXPECT_EQ(left, 0);
 
-    zn.Signal(SIGTERM);
-    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
 }
 
 // Three long lines at once: two leave, the third waits for the spam allowance to drain and
@@ -94,18 +68,13 @@ TEST_F(ClientSpeechTest, TypedLinesLeaveAsSpeechRequests) {
 // again.
 TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
     const std::string a(28, 'a'), b(28, 'b'), c(28, 'c');
-    std::ofstream(script) << "until entered the world\nwait 500\n"
+    std::ostringstream script;
+    script << "until entered the world\nwait 500\n"
                           << "type " << a << "\nkey Enter\ntype " << b << "\nkey Enter\ntype " << c
                           << "\nkey Enter\nwait 2500\nkey Tab\nwait 300\n"
                           << "key Q ctrl\nkey Enter\nwait 800\ndump\n";
-
-    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
-    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
-
-    const std::string log = shard.Log();
+    ASSERT_TRUE(s.Run(script.str())) << s.Diagnostics();
+    const std::string log = s.ShardLog();
     const size_t first = log.find("text=\"" + a + "\"");
     const size_t second = log.find("text=\"" + b + "\"");
     const size_t third = log.find("text=\"" + c + "\"");
@@ -115,32 +84,26 @@ TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     // (56 - 30) / 30: the client told the player it queued the line.
-    EXPECT_NE(zn.Output().find("[Spam detected, speech queued for 0 seconds]"), std::string::npos) << zn.Output();
+    EXPECT_NE(s.ClientOutput().find("[Spam detected, speech queued for 0 seconds]"), std::string::npos) << s.ClientOutput();
     const size_t war = log.find("request 0x72 (5 bytes)");
     ASSERT_NE(war, std::string::npos) << log;
     EXPECT_LT(third, war);
     // Ctrl+Q put the last line back; Enter sent it again.
     EXPECT_NE(log.find("text=\"" + c + "\"", war), std::string::npos) << log;
 
-    zn.Signal(SIGTERM);
-    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
 }
 
 // The shard's text prompts are answered with the next line: the 8-bit one with 0x9A, the
 // Unicode one with 0xC2, each with the prompt's serial and id; the line after them is speech.
 TEST_F(ClientSpeechTest, PromptsAreAnsweredWithTheNextLine) {
-    std::ofstream(folder + "/world.txt") << "prompt 7 0x100001 at=300\nprompt 16 0x100002 unicode at=1500\n";
-    std::ofstream(script) << "until entered the world\nuntil text prompt 7 waits\ntype Rex\nkey Enter\n"
+    std::ofstream(s.folder + "/world.txt") << "prompt 7 0x100001 at=300\nprompt 16 0x100002 unicode at=1500\n";
+    std::ostringstream script;
+    script << "until entered the world\nuntil text prompt 7 waits\ntype Rex\nkey Enter\n"
                              "until Unicode text prompt 16 waits\ntype Max\nkey Enter\ntype after\nkey Enter\n"
                              "wait 800\ndump\n";
-
-    ShardProcess shard(folder, {"--world", folder + "/world.txt"});
-    ASSERT_NE(shard.loginPort, 0) << zntest::ReadWhole(folder + "/shard.out");
-    std::ofstream(folder + "/data/login.cfg") << "LoginServer=127.0.0.1," << shard.loginPort << "\r\n";
-    ZnProcess zn(folder, "zn", {{"ZN_AUTOLOGIN", "1"}, {"ZN_INPUT_SCRIPT", script}, {"ZN_WORLD_DUMP", dump}});
-    ASSERT_TRUE(zn.WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000)) << zn.Output() << shard.Log();
-
-    const std::string log = shard.Log();
+    ASSERT_TRUE(s.Run(script.str())) << s.Diagnostics();
+    const std::string log = s.ShardLog();
     const size_t plain = log.find("decoded 0x9A serial=0x00100001 id=0x00000007 type=1 text=\"Rex\"");
     const size_t unicode = log.find("decoded 0xC2 serial=0x00100002 id=0x00000010 type=1 lang=enu text=\"Max\"");
     const size_t after = log.find("decoded 0xAD mode=0 hue=690 font=3 lang=enu keywords=[] text=\"after\"");
@@ -151,8 +114,7 @@ TEST_F(ClientSpeechTest, PromptsAreAnsweredWithTheNextLine) {
     EXPECT_LT(unicode, after);
     EXPECT_EQ(log.find("keywords=[] text=\"Rex\""), std::string::npos) << log;  // not spoken as well
 
-    zn.Signal(SIGTERM);
-    EXPECT_EQ(zn.Wait(), 0) << zn.Output();
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ void WriteTextFiles(DataSet& set) {
                 "F8 0 0 0\nWhisper a secret\n########\n"
                 "F9 0 0 0\nYell Guards!\n########\n"
                 "F10 0 0 0\nSay bank balance please\n########\n"
+                "J 1 0 0\nOpen Journal\n########\n"
                 // Every other action word, ten to a macro, behind Ctrl+Alt.
                 "A 1 1 0\nWalk NE\nWar/Peace\nPaste\nOpen Journal\nClose Journal\nMinimize Status\n"
                 "Maximize Status\nOpenDoor\nLastSkill\nCastSpell Light\n########\n"

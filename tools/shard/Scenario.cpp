@@ -335,6 +335,17 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         if (HexBytes(l, 0, m.bytes)) out.messages.push_back(std::move(m));
     }
+    // weather KIND COUNT TEMPERATURE at=MS: 0x65
+    void Weather(Line& l) {
+        if (!Fields(l, 3)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.bytes = {0x65, static_cast<uint8_t>(l.Field(0, "weather kind", 0, 255)),
+                   static_cast<uint8_t>(l.Field(1, "count", 0, 255)),
+                   static_cast<uint8_t>(static_cast<int8_t>(l.Field(2, "temperature", -128, 127)))};
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
     // on ID reply HEX...: raw bytes answering every request with that id
     void On(Line& l) {
         if (l.FieldCount() < 3 || l.Text(1) != "reply") {
@@ -454,6 +465,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "on") p.On(l);
         else if (k == "dialog") p.Dialog(l);
         else if (k == "closedialog") p.CloseDialog(l);
+        else if (k == "weather") p.Weather(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();

@@ -223,6 +223,16 @@ TEST_F(Speech, ScenarioPacketLinesSendRawBytesAndRepliesAnswerRequests) {
     EXPECT_EQ(got.back(), (Bytes{0xBC, 0x02, 0x01}));
 }
 
+TEST_F(Speech, WeatherLinesSendTheWeatherPacket) {
+    auto game = EnterAlice("weather 0 10 -5 at=100\n");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(After(*game, 100), (Packets{{0x65, 0x00, 0x0A, 0xFB}}));
+    shard::Scenario w;
+    std::string error;
+    EXPECT_FALSE(shard::ParseScenario("weather 0 10 200\n", w, error));
+    EXPECT_FALSE(shard::ParseScenario("weather 0 10\n", w, error));
+}
+
 TEST_F(Speech, BadPacketLinesAreRefused) {
     shard::Scenario w;
     std::string error;
