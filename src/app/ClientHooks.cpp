@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
+#include "ui/GenericGump.h"
 #include "ui/WeatherManager.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
@@ -357,7 +358,10 @@ bool ClientHooks::GumpHasKeyboardFocus() {
 
 bool ClientHooks::TextFieldHasFocus() {
     if (!InWorld()) return GumpHasKeyboardFocus();
-    return dynamic_cast<CTextEntryGump*>(CGumpManager::focus) != nullptr;
+    CGump* focus = CGumpManager::focus;
+    // A server dialog takes the letters while one of its entries has the focus.
+    if (focus && focus->IsGenericGump()) return static_cast<GenericGump*>(focus)->focusedEntry != nullptr;
+    return dynamic_cast<CTextEntryGump*>(focus) != nullptr;
 }
 
 void ClientHooks::GumpKey(uint16_t key) {

@@ -19,6 +19,7 @@
 #include "render/HueManager.h"
 #include "render/TextManager.h"
 #include "ui/ServerWindows.h"
+#include "ui/GenericGump.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
 #include "ui/InterfacePackets.h"
@@ -102,6 +103,7 @@ Outcome StartManagers(StopStack& stops) {
     IncomingText::RegisterPackets();
     ServerWindows::RegisterPackets();
     InterfacePackets::RegisterPackets();
+    GenericGump::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

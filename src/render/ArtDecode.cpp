@@ -428,6 +428,28 @@ bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, 
     return true;
 }
 
+bool DrawGumpRecordRuns(const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
+    GumpView v;
+    if (!OpenGump(rec, v)) return false;
+    const Rect c = ClipTo(clip, dst);
+    const int r0 = std::max(0, c.top - y), r1 = std::min(v.height, c.bottom - y);
+    const int a = std::max(0, c.left - x), b = std::min(v.width, c.right - x);
+    if (a >= b) return true;
+    for (int r = r0; r < r1; ++r) {
+        size_t pos = v.RowStart(r);
+        uint16_t* row = dst.At(x, y + r);
+        for (int col = 0; col < b;) {
+            const uint16_t colour = LoadLE16(v.data + pos);
+            const int end = col + LoadLE16(v.data + pos + 2);
+            pos += 4;
+            const int from = std::max(col, a), to = std::min(end, b);
+            if (colour && from < to) std::fill(row + from, row + to, colour);
+            col = end;
+        }
+    }
+    return true;
+}
+
 uint16_t GumpRecordPixelAt(const ArtRecord& rec, int x, int y) {
     GumpView v;
     if (!OpenGump(rec, v) || x < 0 || y < 0 || x >= v.width || y >= v.height) return 0;

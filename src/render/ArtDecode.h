@@ -41,6 +41,9 @@ uint16_t StaticRecordPixelAt(const ArtRecord& rec, int x, int y);
 // Gump art: the size comes from the index record's extra value.
 bool GumpRecordSize(const ArtRecord& rec, int* width, int* height);
 bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+// The same pixels as DrawGumpRecord with the 5-5-5 transparent copy, written run by run: an
+// opaque run is one fill, a transparent run is skipped (images composed in 5-5-5).
+bool DrawGumpRecordRuns(const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
 uint16_t GumpRecordPixelAt(const ArtRecord& rec, int x, int y);
 // Texture map: side 64 << extra.
 int TextureSide(const ArtRecord& rec);

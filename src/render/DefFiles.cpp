@@ -9,6 +9,7 @@
 
 #include "core/FileManager.h"
 #include "core/ZNReport.h"
+#include "render/ArtDecode.h"
 
 namespace {
 
@@ -117,4 +118,16 @@ int DefLookup(const DefMap& map, int number, unsigned seed) {
     if (it == map.end() || it->second.alternatives.empty()) return number;
     std::minstd_rand gen(seed);
     return it->second.alternatives[gen() % it->second.alternatives.size()];
+}
+
+uint16_t RemapItemGraphic(uint16_t graphic, uint16_t* hue) {
+    if (hue) *hue = 0;
+    const DefMap& map = GetDefMap(DefFile::Art);
+    auto it = map.find(uint16_t(Art::kItemBase + graphic));
+    if (it == map.end()) return graphic;
+    const int art = DefLookup(map, Art::kItemBase + graphic, 0);
+    // A remapping to a land tile (or to nothing) keeps the item's own graphic.
+    if (art < Art::kItemBase) return graphic;
+    if (hue) *hue = uint16_t(it->second.value);
+    return uint16_t(art - Art::kItemBase);
 }

@@ -30,3 +30,6 @@ bool ParseDefLine(const char* line, uint16_t* key, DefEntry* entry);
 // The number itself when the map has no entry for it (or an empty list), else the
 // alternative picked by a generator seeded with `seed`.
 int DefLookup(const DefMap& map, int number, unsigned seed);
+// An item graphic through "art.def" (entry 0x4000 + graphic): the graphic it is drawn with,
+// and in `hue` (when given) the hue the entry names, 0 when the graphic is not remapped.
+uint16_t RemapItemGraphic(uint16_t graphic, uint16_t* hue);

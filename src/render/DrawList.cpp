@@ -304,14 +304,7 @@ public:
         return StaticArtSize(GetStaticArt(CensoredArtGraphic(graphic)), width, height);
     }
     uint16_t DrawGraphic(uint16_t graphic, uint16_t* substituteHue) override {
-        if (substituteHue) *substituteHue = 0;
-        const DefMap& map = GetDefMap(DefFile::Art);
-        auto it = map.find(uint16_t(Art::kItemBase + graphic));
-        if (it == map.end()) return graphic;
-        const int art = DefLookup(map, Art::kItemBase + graphic, 0);
-        if (art < Art::kItemBase) return graphic;
-        if (substituteHue) *substituteHue = uint16_t(it->second.value);
-        return uint16_t(art - Art::kItemBase);
+        return RemapItemGraphic(graphic, substituteHue);
     }
     bool AnimFrameBounds(const CMobile& mobile, ScreenRect* relative) override {
         bool any = false;

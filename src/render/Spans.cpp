@@ -261,9 +261,11 @@ bool InRanges(int g, const int (*ranges)[2], int count) {
 
 }  // namespace
 
-SpanFn GetSpan(SpanKind kind) {
+SpanFn GetSpan(SpanKind kind) { return GetSpanFor(kind, Frame565()); }
+
+SpanFn GetSpanFor(SpanKind kind, bool frame565) {
     size_t i = size_t(kind) < size_t(SpanKind::Count) ? size_t(kind) : 0;
-    return Frame565() ? kSpans<true>[i] : kSpans<false>[i];
+    return frame565 ? kSpans<true>[i] : kSpans<false>[i];
 }
 
 SpanKind KindOfSpan(SpanFn span) {

@@ -30,6 +30,9 @@ enum class SpanKind : uint8_t {
 
 // The span of a kind for the current frame format (5-6-5 when the frame holds 5-6-5 pixels).
 SpanFn GetSpan(SpanKind kind);
+// The span of a kind for a given format, whatever the frame holds (5-5-5 images that the
+// frame copy converts later).
+SpanFn GetSpanFor(SpanKind kind, bool frame565);
 // The kind of a span returned by GetSpan; Count for any other function.
 SpanKind KindOfSpan(SpanFn span);
 

@@ -89,34 +89,46 @@ void CLabelGump::Draw(const Rect& clip) {
 
 // --- nine-piece background ------------------------------------------------------------------
 
-void GumpWidgets::DrawNinePiece(const Surface& dst, int base) {
-    const int w = dst.width, h = dst.height;
+CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w, int h)
+    : CGump(x_, y_, parent_, nullptr, 1, w, h), base(base_) {
+    name = "resizepic gump";
+    if (!AllocFrame(0, w, h)) return;
+    const Surface dst{FramePixels(0), 0, frames[0].rowPitch, w, h};
+    GumpWidgets::DrawNinePiece(StoreSpan, dst, base, dst.Bounds(), dst.Bounds());
+    if (parent_) AddGump(parent_);
+}
+
+void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip) {
+    const Rect visible = box.Intersect(clip).Intersect(dst.Bounds());
+    if (visible.Empty()) return;
     int cw[3], rh[3];
     for (int i = 0; i < 3; ++i) {
         cw[i] = ArtWidth(base + i);
         rh[i] = ArtHeight(base + 3 * i);
     }
     // Columns: left corner width, the tiled middle, the right corner width; rows likewise.
-    const int colX[3] = {0, cw[0], w - cw[2]}, colEnd[3] = {cw[0], w - cw[2], w};
-    const int rowY[3] = {0, rh[0], h - rh[2]}, rowEnd[3] = {rh[0], h - rh[2], h};
+    const int colX[3] = {box.left, box.left + cw[0], box.right - cw[2]};
+    const int colEnd[3] = {box.left + cw[0], box.right - cw[2], box.right};
+    const int rowY[3] = {box.top, box.top + rh[0], box.bottom - rh[2]};
+    const int rowEnd[3] = {box.top + rh[0], box.bottom - rh[2], box.bottom};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const int art = base + row * 3 + col;
             const ArtRecord rec = GetGumpArt(art);
             int pw = 0, ph = 0;
             if (!GumpRecordSize(rec, &pw, &ph) || pw <= 0 || ph <= 0) continue;
-            const Rect cell = Rect{colX[col], rowY[row], colEnd[col], rowEnd[row]}.Intersect(dst.Bounds());
+            const Rect piece{colX[col], rowY[row], colEnd[col], rowEnd[row]};
+            const Rect cell = piece.Intersect(visible);
             if (cell.Empty()) continue;
-            for (int y = cell.top; y < cell.bottom; y += ph)
-                for (int x = cell.left; x < cell.right; x += pw) DrawGumpRecord(StoreSpan, rec, cell, x, y, dst);
+            // The first tile that reaches into the visible part of the cell.
+            const int y0 = piece.top + (cell.top - piece.top) / ph * ph;
+            const int x0 = piece.left + (cell.left - piece.left) / pw * pw;
+            for (int y = y0; y < cell.bottom; y += ph)
+                for (int x = x0; x < cell.right; x += pw) {
+                    if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
+                    else DrawGumpRecordRuns(rec, cell, x, y, dst);
+                }
         }
-}
-
-CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w, int h)
-    : CGump(x_, y_, parent_, nullptr, 1, w, h), base(base_) {
-    name = "resizepic gump";
-    if (AllocFrame(0, w, h)) GumpWidgets::DrawNinePiece(Surface{FramePixels(0), 0, frames[0].rowPitch, w, h}, base);
-    if (parent_) AddGump(parent_);
 }
 
 // --- button ---------------------------------------------------------------------------------

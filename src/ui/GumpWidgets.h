@@ -36,9 +36,11 @@ void ForScreenPieces(const Rect& rect, F&& f) {
 }
 // Fills a screen rectangle with one 5-5-5 colour, in the frame's format, inside clip.
 void FillScreen(const Rect& rect, const Rect& clip, uint16_t colour);
-// Composes the nine-piece background of gump art base .. base + 8 (corners, edges and centre,
-// row by row; edges and centre tiled) over the whole of a 5-5-5 image.
-void DrawNinePiece(const Surface& dst, int base);
+// Draws the nine pieces of gump art base .. base + 8 (corners, edges and centre, row by row;
+// edges and centre tiled) to fill `box` of dst, writing only inside clip; only the tiles that
+// meet clip are decoded, so a huge box costs what its visible part costs.
+// A null span writes the 5-5-5 pixels run by run (DrawGumpRecordRuns).
+void DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip);
 }  // namespace GumpWidgets
 
 // One line (or a wrapped block) of bitmap-font text. It takes no mouse clicks: a click on a

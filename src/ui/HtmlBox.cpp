@@ -352,8 +352,10 @@ HTMLBox::HTMLBox(CGump* parent_, unsigned style, const std::u16string& text, int
     if (!openLink) openLink = &WebAddress::Open;
     const int inset = (style & kBackground) ? kBackgroundInset : 0;
     for (int& m : margins_) m = inset;
-    if ((style & kBackground) && AllocFrame(0, width, height))
-        GumpWidgets::DrawNinePiece(Surface{FramePixels(0), 0, frames[0].rowPitch, width, height}, kBackgroundArt);
+    if ((style & kBackground) && AllocFrame(0, width, height)) {
+        const Surface image{FramePixels(0), 0, frames[0].rowPitch, width, height};
+        GumpWidgets::DrawNinePiece(nullptr, image, kBackgroundArt, image.Bounds(), image.Bounds());
+    }
     if (style & kScrollBar) {
         scrollBar_ = new (std::nothrow) CScrollBarGump(0, 0, this, height);
         if (scrollBar_) {

@@ -38,7 +38,7 @@ CHuePickerGump::CHuePickerGump(int x_, int y_, uint32_t serial_, uint16_t value_
 void CHuePickerGump::Compose() {
     if (!FramePixels(0) && !AllocFrame(0, width, height)) return;
     const Surface img{FramePixels(0), 0, frames[0].rowPitch, width, height};
-    GumpWidgets::DrawNinePiece(img, CResizePicGump::kStone);
+    GumpWidgets::DrawNinePiece(nullptr, img, CResizePicGump::kStone, img.Bounds(), img.Bounds());
     auto fill = [&](int x0, int y0, int w, int h, uint16_t c) {
         for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y)
             for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) *img.At(x, y) = c;

@@ -2,6 +2,7 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,6 +37,7 @@ constexpr int kMaxWalk = 10;
 constexpr long long kMaxStep = 100000, kMaxDelayMs = 60000, kMaxAtMs = 3600000;
 constexpr size_t kMaxSayText = 512;
 constexpr size_t kMaxRawBytes = 65535;
+constexpr size_t kMaxLayout = 60000;  // the layout and its texts share one packet
 constexpr uint16_t kSayHue = 0x03B2, kSayFont = 3;
 // Layers of the starting clothes and the backpack, which the shard itself fills.
 constexpr uint8_t kStartingLayers[] = {3, 4, 5, 11, 16, 21};
@@ -129,6 +131,7 @@ private:
 
 struct Parser {
     Scenario& out;
+    std::string folder;
     std::map<uint32_t, bool> ownedNumbers;  // number -> carried (false: worn)
     std::map<uint32_t, bool> serials;
 
@@ -369,6 +372,56 @@ struct Parser {
         r.id = static_cast<uint8_t>(l.Field(0, "request id", 0, 255));
         if (HexBytes(l, 2, r.bytes)) out.replies.push_back(std::move(r));
     }
+    // dialog ID SERIAL X Y LAYOUTFILE TEXTS... at=MS: the layout from a file beside the
+    // world file; each further word is one text, `_` standing for a space and a lone `-`
+    // for an empty text.
+    void Dialog(Line& l) {
+        if (l.FieldCount() < 5) {
+            l.Fail("'dialog' takes an id, a serial, x, y, a layout file and texts");
+            return;
+        }
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Dialog;
+        m.dialogId = static_cast<uint32_t>(l.Field(0, "dialog id", 0, 0xFFFFFFFFll));
+        m.serial = static_cast<uint32_t>(l.Field(1, "serial", 0, 0xFFFFFFFFll));
+        m.x = static_cast<int32_t>(l.Field(2, "x", INT32_MIN, INT32_MAX));
+        m.y = static_cast<int32_t>(l.Field(3, "y", INT32_MIN, INT32_MAX));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        const std::string& file = l.Text(4);
+        if (file.find('/') != std::string::npos) {
+            l.Fail("layout file '" + file + "' must lie beside the world file");
+            return;
+        }
+        std::ifstream in((folder.empty() ? "" : folder + "/") + file, std::ios::binary);
+        if (!in) {
+            l.Fail("cannot read the layout file '" + file + "'");
+            return;
+        }
+        std::stringstream layout;
+        layout << in.rdbuf();
+        m.layout = layout.str();
+        if (m.layout.size() > kMaxLayout) l.Fail("layout file '" + file + "' is longer than " + std::to_string(kMaxLayout) + " bytes");
+        size_t textBytes = 0;
+        for (size_t i = 5; i < l.FieldCount(); ++i) {
+            std::string t = l.Text(i) == "-" ? std::string() : l.Text(i);
+            for (char& ch : t)
+                if (ch == '_') ch = ' ';
+            textBytes += t.size();
+            m.texts.push_back(std::move(t));
+        }
+        if (textBytes > kMaxSayText) l.Fail("texts longer than " + std::to_string(kMaxSayText) + " bytes");
+        out.messages.push_back(std::move(m));
+    }
+    // closedialog ID BUTTON at=MS
+    void CloseDialog(Line& l) {
+        if (!Fields(l, 2)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::CloseDialog;
+        m.dialogId = static_cast<uint32_t>(l.Field(0, "dialog id", 0, 0xFFFFFFFFll));
+        m.button = static_cast<uint32_t>(l.Field(1, "button", 0, 0xFFFFFFFFll));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
     // The fields from `first` on as hexadecimal bytes (spaces between bytes are optional).
     bool HexBytes(Line& l, size_t first, std::vector<uint8_t>& bytes) {
         std::string digits;
@@ -393,9 +446,9 @@ struct Parser {
 
 }  // namespace
 
-bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
+bool ParseScenario(std::string_view text, Scenario& out, std::string& error, const std::string& folder) {
     out = Scenario();
-    Parser p{out, {}, {}};
+    Parser p{out, folder, {}, {}};
     int number = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -427,6 +480,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error) {
         else if (k == "packet") p.Packet(l);
         else if (k == "on") p.On(l);
         else if (k == "skill") p.Skill(l);
+        else if (k == "dialog") p.Dialog(l);
+        else if (k == "closedialog") p.CloseDialog(l);
         else if (k == "weather") p.Weather(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
@@ -454,7 +509,8 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
     }
     std::stringstream s;
     s << in.rdbuf();
-    if (!ParseScenario(s.str(), out, error)) {
+    const size_t slash = path.rfind('/');
+    if (!ParseScenario(s.str(), out, error, slash == std::string::npos ? "" : path.substr(0, slash))) {
         error = path + ": " + error;
         return false;
     }

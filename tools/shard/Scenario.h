@@ -91,9 +91,10 @@ struct ScenarioTimed {
 };
 
 // Text sent a number of milliseconds after the entry: speech (0x1C, or 0xAE when Unicode)
-// or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file.
+// or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file; or a
+// server dialog (0xB0) and its close request (0xBF sub-command 4).
 struct ScenarioMessage {
-    enum Kind { Say, Prompt, Raw } kind;
+    enum Kind { Say, Prompt, Raw, Dialog, CloseDialog } kind;
     int atMs;
     bool unicode;
     uint32_t serial;     // the speaker, or the prompt's serial
@@ -102,6 +103,11 @@ struct ScenarioMessage {
     uint16_t hue, font;  // Say
     std::string text;    // Say
     std::vector<uint8_t> bytes;  // Raw
+    uint32_t dialogId = 0;       // Dialog, CloseDialog
+    int32_t x = 0, y = 0;        // Dialog
+    std::string layout;          // Dialog: the layout file's text
+    std::vector<std::string> texts;  // Dialog: UTF-8
+    uint32_t button = 0;         // CloseDialog
 };
 
 // Raw bytes sent back whenever the client sends a request with this id (after the shard's
@@ -140,7 +146,8 @@ struct Scenario {
 };
 
 // Parses a scenario text. On a bad line: false, and error names the line and the fault.
-bool ParseScenario(std::string_view text, Scenario& out, std::string& error);
+// A dialog's layout file is read from `folder` (the world file's; empty: the current one).
+bool ParseScenario(std::string_view text, Scenario& out, std::string& error, const std::string& folder = "");
 // Reads and parses a scenario file.
 bool LoadScenario(const std::string& path, Scenario& out, std::string& error);
 // The scenario built into the shard (the text of tools/shard/world.txt).

@@ -303,4 +303,25 @@ Bytes HelpText(uint32_t serial, std::string_view text) {
     return w.Finish();
 }
 
+Bytes DialogPacket(uint32_t serial, uint32_t id, int32_t x, int32_t y, std::string_view layout,
+                   const std::vector<std::string>& texts) {
+    PacketWriter w(0xB0);
+    w.Put32(serial).Put32(id).Put32(static_cast<uint32_t>(x)).Put32(static_cast<uint32_t>(y));
+    w.Put16(static_cast<uint16_t>(layout.size()));
+    for (char ch : layout) w.Put8(static_cast<uint8_t>(ch));
+    w.Put16(static_cast<uint16_t>(texts.size()));
+    for (const std::string& t : texts) {
+        const std::u16string units = Utf8ToUtf16(t);
+        w.Put16(static_cast<uint16_t>(units.size()));
+        for (char16_t u : units) w.Put16(u);
+    }
+    return w.Finish();
+}
+
+Bytes CloseDialogPacket(uint32_t id, uint32_t button) {
+    PacketWriter w(0xBF);
+    w.Put16(4).Put32(id).Put32(button);
+    return w.Finish();
+}
+
 }  // namespace shard

@@ -113,4 +113,11 @@ Bytes UnicodePromptPacket(uint32_t serial, uint32_t id, uint32_t type, std::stri
 // 0x3A type 255: one skill's value, base value (tenths) and lock; the number is 0-based.
 Bytes SkillUpdate(uint16_t skill, uint16_t value, uint16_t base, uint8_t lock);
 
+// 0xB0: a server dialog: serial, dialog id, x, y, the layout (8-bit, with its length), the
+// texts (each: its length in characters, then big-endian UTF-16).
+Bytes DialogPacket(uint32_t serial, uint32_t id, int32_t x, int32_t y, std::string_view layout,
+                   const std::vector<std::string>& texts);
+// 0xBF sub-command 4: the server closes the dialog with this id as if the button were pressed.
+Bytes CloseDialogPacket(uint32_t id, uint32_t button);
+
 }  // namespace shard

@@ -175,6 +175,8 @@ private:
     bool OnMapPin(Connection& c, PacketReader& r);
     // A scenario `say` or `prompt` line that is due.
     void SendScenarioMessage(Connection& c, const ScenarioMessage& m);
+    // Server dialogs: the client's reply (DialogFlow.cpp).
+    bool OnDialogReply(Connection& c, PacketReader& r);
 
     ShardSettings settings_;
     AccountStore& accounts_;

@@ -36,6 +36,7 @@ void Shard::RegisterSpeechHandlers() {
     AddRoute(0x12, &Shard::OnTextCommand, {Stage::InWorld});
     AddRoute(0x9A, &Shard::OnPromptReply, {Stage::InWorld});
     AddRoute(0xC2, &Shard::OnUnicodePromptReply, {Stage::InWorld});
+    AddRoute(0xB1, &Shard::OnDialogReply, {Stage::InWorld});
 }
 
 bool Shard::OnSpeech(Connection& c, PacketReader& r) {
@@ -135,6 +136,17 @@ void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
     if (m.kind == ScenarioMessage::Raw) {
         log_.Line("conn %u: scenario packet 0x%02X (%zu bytes)", c.Id(), m.bytes[0], m.bytes.size());
         c.Send(m.bytes, log_);
+        return;
+    }
+    if (m.kind == ScenarioMessage::Dialog) {
+        log_.Line("conn %u: dialog id=%u serial=0x%08X at %d,%d with %zu texts", c.Id(), m.dialogId, m.serial, m.x, m.y,
+                  m.texts.size());
+        c.Send(DialogPacket(m.serial, m.dialogId, m.x, m.y, m.layout, m.texts), log_);
+        return;
+    }
+    if (m.kind == ScenarioMessage::CloseDialog) {
+        log_.Line("conn %u: close dialog id=%u button=%u", c.Id(), m.dialogId, m.button);
+        c.Send(CloseDialogPacket(m.dialogId, m.button), log_);
         return;
     }
     if (m.kind == ScenarioMessage::Prompt) {
