@@ -18,6 +18,7 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/TextManager.h"
+#include "ui/ContainerGump.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
 #include "ui/MouseManager.h"
@@ -97,6 +98,7 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
     CInputWindow::RegisterPackets();
     IncomingText::RegisterPackets();
+    ContainerPackets::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 
