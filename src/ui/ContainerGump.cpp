@@ -504,6 +504,9 @@ void CContainerGump::OnRButtonUp(int px, int py) {
 
 void CContainerGump::HandleMouseMove(int px, int py) {
     MouseManager::SetCursorShape(Targeting::Active() ? MouseManager::kTarget : MouseManager::kPointer);
+    // While the button is down the pressed item stays the current one: the press decides
+    // between a drag and a move of the window.
+    if (pressed) return;
     CDynamicObj* now = minimized ? nullptr : ItemAt(px, py);
     if (now == currentItem) return;
     const Rect before = ItemRect(currentItem);
