@@ -32,6 +32,7 @@ void Shard::RegisterItemHandlers() {
     AddRoute(0xB6, &Shard::OnHelpRequest, {Stage::InWorld});
     AddRoute(0x05, &Shard::OnAttack, {Stage::InWorld});
     AddRoute(0x6C, &Shard::OnTargetResponse, {Stage::InWorld});
+    AddRoute(0x6F, &Shard::OnSecureTrade, {Stage::InWorld});
 }
 
 bool Shard::OnPickUp(Connection& c, PacketReader& r) {
@@ -196,6 +197,15 @@ bool Shard::OnTargetResponse(Connection& c, PacketReader& r) {
     if (r.Failed()) return false;
     log_.Line("conn %u: decoded 0x6C type=%u cursor=0x%08X flags=%u serial=0x%08X x=%u y=%u z=%d graphic=0x%04X",
               c.Id(), type, cursor, flags, serial, x, y, z, graphic);
+    return true;
+}
+
+bool Shard::OnSecureTrade(Connection& c, PacketReader& r) {
+    uint8_t action = r.Get8();
+    uint32_t container = r.Get32();
+    uint32_t value = r.Get32();
+    if (r.Failed()) return false;
+    log_.Line("conn %u: decoded 0x6F action=%u container=0x%08X value=%u", c.Id(), action, container, value);
     return true;
 }
 

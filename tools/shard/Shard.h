@@ -147,6 +147,7 @@ private:
     bool OnHelpRequest(Connection& c, PacketReader& r);
     bool OnAttack(Connection& c, PacketReader& r);
     bool OnTargetResponse(Connection& c, PacketReader& r);
+    bool OnSecureTrade(Connection& c, PacketReader& r);
     // Sends a drop's or an equip's outcome: the refusal, or the item at its new place.
     void FinishItemMove(Connection& c, const ItemMove& move);
     // The name of the player, a scenario mobile or an item, and the graphic it is shown with.
