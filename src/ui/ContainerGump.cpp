@@ -175,6 +175,16 @@ CContainerGump::CContainerGump(int x_, int y_, CGump* parent_, CDynamicObj* obje
         return;
     }
     ready = true;
+    {
+        const int rowPitch = frames[0].rowPitch;
+        const size_t count = size_t(rowPitch) * size_t(height);
+        artPixels.reset(new (std::nothrow) uint16_t[count]);
+        if (artPixels) {
+            std::fill_n(artPixels.get(), count, 0);
+            const Surface art{artPixels.get(), 0, rowPitch, width, height};
+            DrawGumpRecord(StoreSpan, GetGumpArt(artId), art.Bounds(), 0, 0, art);
+        }
+    }
     if (object && object->IsContainer()) static_cast<CContainerObj*>(object)->containerWindow = this;
     RedrawRect({0, 0, width, height});
     if (art == 60 && LoadArtIntoFrame(*this, 1, kMinimizedArt)) {
@@ -288,10 +298,11 @@ void CContainerGump::DrawItems(const Rect& clip, uint16_t* image, int rowPitch) 
         if (IsHiddenContent(item)) continue;
         const ItemImage im = ImageOf(item, board);
         if (!im) continue;
-        const Rect r = ItemRect(item);
+        const int copies = item->IsDrawnAsPile() ? 2 : 1;
+        const int extra = (copies - 1) * kPileOffset;
+        const Rect r{item->x, item->y, item->x + im.width + extra, item->y + im.height + extra};
         if (r.Intersect(clip).Empty()) continue;
         const SpanFn span = ItemSpan(item, item == currentItem);
-        const int copies = item->IsDrawnAsPile() ? 2 : 1;
         for (int k = 0; k < copies; ++k) {
             const int ix = item->x + k * kPileOffset, iy = item->y + k * kPileOffset;
             if (im.gump)
@@ -317,9 +328,16 @@ void CContainerGump::RedrawRect(const Rect& rect) {
     const Rect whole{0, 0, FrameWidth(0), FrameHeight(0)};
     Rect r = artId == kBoardArt ? whole : rect.Intersect(whole);
     if (r.Empty()) return;
-    for (int yy = r.top; yy < r.bottom; ++yy) std::fill_n(image + size_t(yy) * rowPitch + r.left, r.Width(), 0);
-    const Surface surface{image, 0, rowPitch, whole.right, whole.bottom};
-    DrawGumpRecord(StoreSpan, GetGumpArt(artId), r, 0, 0, surface);
+    if (artPixels) {
+        for (int yy = r.top; yy < r.bottom; ++yy) {
+            const size_t at = size_t(yy) * rowPitch + r.left;
+            std::memcpy(image + at, artPixels.get() + at, size_t(r.Width()) * 2);
+        }
+    } else {
+        for (int yy = r.top; yy < r.bottom; ++yy) std::fill_n(image + size_t(yy) * rowPitch + r.left, r.Width(), 0);
+        const Surface surface{image, 0, rowPitch, whole.right, whole.bottom};
+        DrawGumpRecord(StoreSpan, GetGumpArt(artId), r, 0, 0, surface);
+    }
     DrawItems(r, image, rowPitch);
     if (!minimized) MarkRectForRedraw(r);
 }
