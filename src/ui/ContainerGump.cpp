@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
+#include "data/CDHDCache.h"
 #include "data/TileData.h"
 #include "net/ClientRequests.h"
 #include "platform/Clock.h"
@@ -89,6 +90,78 @@ ItemImage ImageOf(const CDynamicObj* item, bool board) {
     im.rec = GetStaticArt(CensoredArtGraphic(art - Art::kItemBase));
     if (!im.rec || !StaticArtSize(im.rec, &im.width, &im.height)) return {};
     return im;
+}
+
+// Item images decoded once for the plain copy: pixels and a mask of the drawn ones, kept per
+// art record while the data cache serves the same bytes (a staff update of the art file
+// changes its generation). A redraw of many items then costs a masked copy per row instead
+// of walking every record's runs again.
+struct DecodedImage {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int number = -1, file = -1;
+    uint64_t generation = 0;
+    int width = 0, height = 0;
+    std::vector<uint16_t> pixels, mask;
+};
+constexpr int kDecodedSlots = 64;
+constexpr int kMaxDecodedPixels = 256 * 256;
+DecodedImage gDecoded[kDecodedSlots];
+DecodedImage* gDecoding = nullptr;
+
+void DecodeSpan(uint16_t* dst, const uint16_t* src, int count) {
+    std::memcpy(dst, src, size_t(count) * 2);
+    const size_t at = size_t(dst - gDecoding->pixels.data());
+    std::fill_n(gDecoding->mask.data() + at, count, uint16_t(0xFFFF));
+}
+
+const DecodedImage* Decoded(const ItemImage& im) {
+    if (im.gump || im.rec.file < 0 || im.width * im.height > kMaxDecodedPixels) return nullptr;
+    DecodedImage& d = gDecoded[uint32_t(im.rec.number) % kDecodedSlots];
+    const uint64_t generation = CDHDCache::Generation(im.rec.file);
+    if (d.data == im.rec.data && d.length == im.rec.length && d.number == im.rec.number && d.file == im.rec.file &&
+        d.generation == generation)
+        return &d;
+    d.data = nullptr;
+    d.width = im.width;
+    d.height = im.height;
+    d.pixels.assign(size_t(im.width) * size_t(im.height), 0);
+    d.mask.assign(d.pixels.size(), 0);
+    const Surface target{d.pixels.data(), 0, im.width, im.width, im.height};
+    gDecoding = &d;
+    const bool drawn = DrawStaticRecord(DecodeSpan, im.rec, target.Bounds(), 0, 0, target);
+    gDecoding = nullptr;
+    if (!drawn) return nullptr;
+    d.data = im.rec.data;
+    d.length = im.rec.length;
+    d.number = im.rec.number;
+    d.file = im.rec.file;
+    d.generation = generation;
+    return &d;
+}
+
+// The plain copy of a decoded image at (x, y), clipped.
+void BlitDecoded(const DecodedImage& d, int x, int y, const Rect& clip, uint16_t* image, int rowPitch) {
+    const Rect r = Rect{x, y, x + d.width, y + d.height}.Intersect(clip);
+    if (r.Empty()) return;
+    const int n = r.Width();
+    for (int yy = r.top; yy < r.bottom; ++yy) {
+        const size_t from = size_t(yy - y) * size_t(d.width) + size_t(r.left - x);
+        const uint16_t* src = d.pixels.data() + from;
+        const uint16_t* m = d.mask.data() + from;
+        uint16_t* dst = image + size_t(yy) * rowPitch + r.left;
+        int i = 0;
+        // Four pixels a step through 64-bit words; the rest one by one.
+        for (; i + 4 <= n; i += 4) {
+            uint64_t dv, sv, mv;
+            std::memcpy(&dv, dst + i, 8);
+            std::memcpy(&sv, src + i, 8);
+            std::memcpy(&mv, m + i, 8);
+            dv = (dv & ~mv) | (sv & mv);
+            std::memcpy(dst + i, &dv, 8);
+        }
+        for (; i < n; ++i) dst[i] = uint16_t((dst[i] & ~m[i]) | (src[i] & m[i]));
+    }
 }
 
 bool ImageHit(const ItemImage& im, int x, int y) {
@@ -175,16 +248,8 @@ CContainerGump::CContainerGump(int x_, int y_, CGump* parent_, CDynamicObj* obje
         return;
     }
     ready = true;
-    {
-        const int rowPitch = frames[0].rowPitch;
-        const size_t count = size_t(rowPitch) * size_t(height);
-        artPixels.reset(new (std::nothrow) uint16_t[count]);
-        if (artPixels) {
-            std::fill_n(artPixels.get(), count, 0);
-            const Surface art{artPixels.get(), 0, rowPitch, width, height};
-            DrawGumpRecord(StoreSpan, GetGumpArt(artId), art.Bounds(), 0, 0, art);
-        }
-    }
+    artPixels.reset(new (std::nothrow) uint16_t[size_t(frames[0].rowPitch) * size_t(height)]);
+    DecodeArt();
     if (object && object->IsContainer()) static_cast<CContainerObj*>(object)->containerWindow = this;
     RedrawRect({0, 0, width, height});
     if (art == 60 && LoadArtIntoFrame(*this, 1, kMinimizedArt)) {
@@ -248,6 +313,17 @@ void CContainerGump::CloseBankWindow() {
     }
 }
 
+void CContainerGump::DecodeArt() {
+    if (!artPixels) return;
+    const int rowPitch = frames[0].rowPitch;
+    std::fill_n(artPixels.get(), size_t(rowPitch) * size_t(height), 0);
+    const ArtRecord rec = GetGumpArt(artId);
+    artFile = rec.file;
+    artGeneration = CDHDCache::Generation(rec.file);
+    const Surface art{artPixels.get(), 0, rowPitch, width, height};
+    DrawGumpRecord(StoreSpan, rec, art.Bounds(), 0, 0, art);
+}
+
 CContainerObj* CContainerGump::Container() const {
     return object && object->IsContainer() ? static_cast<CContainerObj*>(object) : nullptr;
 }
@@ -303,9 +379,12 @@ void CContainerGump::DrawItems(const Rect& clip, uint16_t* image, int rowPitch) 
         const Rect r{item->x, item->y, item->x + im.width + extra, item->y + im.height + extra};
         if (r.Intersect(clip).Empty()) continue;
         const SpanFn span = ItemSpan(item, item == currentItem);
+        const DecodedImage* decoded = !convert && KindOfSpan(span) == SpanKind::Copy ? Decoded(im) : nullptr;
         for (int k = 0; k < copies; ++k) {
             const int ix = item->x + k * kPileOffset, iy = item->y + k * kPileOffset;
-            if (im.gump)
+            if (decoded)
+                BlitDecoded(*decoded, ix, iy, clip, image, rowPitch);
+            else if (im.gump)
                 DrawGumpRecord(span, im.rec, clip, ix, iy, target);
             else
                 DrawStaticRecord(span, im.rec, clip, ix, iy, target);
@@ -328,6 +407,8 @@ void CContainerGump::RedrawRect(const Rect& rect) {
     const Rect whole{0, 0, FrameWidth(0), FrameHeight(0)};
     Rect r = artId == kBoardArt ? whole : rect.Intersect(whole);
     if (r.Empty()) return;
+    // The art file changed under the window (a staff update): decode it again.
+    if (artPixels && CDHDCache::Generation(artFile) != artGeneration) DecodeArt();
     if (artPixels) {
         for (int yy = r.top; yy < r.bottom; ++yy) {
             const size_t at = size_t(yy) * rowPitch + r.left;

@@ -93,6 +93,9 @@ private:
     bool ready = false;
     // The art decoded once at the image's size and pitch: redraws copy their background from it.
     std::unique_ptr<uint16_t[]> artPixels;
+    int artFile = -1;
+    uint64_t artGeneration = 0;
+    void DecodeArt();
 };
 
 // A spellbook opened by the server: the book's container window, for now a container
