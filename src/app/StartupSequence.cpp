@@ -18,11 +18,12 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/TextManager.h"
-#include "ui/ServerWindows.h"
+#include "ui/ContainerGump.h"
 #include "ui/GenericGump.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
 #include "ui/InterfacePackets.h"
+#include "ui/ServerWindows.h"
 #include "ui/WeatherManager.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
@@ -104,6 +105,7 @@ Outcome StartManagers(StopStack& stops) {
     ServerWindows::RegisterPackets();
     InterfacePackets::RegisterPackets();
     GenericGump::RegisterPackets();
+    ContainerPackets::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

@@ -10,6 +10,7 @@
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
 #include "render/GraphicManager.h"
+#include "ui/ContainerGump.h"
 #include "ui/GeneralInfoUi.h"
 #include "ui/IncomingText.h"
 #include "ui/MapGump.h"
@@ -29,6 +30,15 @@ void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_
 }
 
 void ClientWorldHooks::CloseDragWindow() { CDragGump::Close(); }
+
+void ClientWorldHooks::ContainerChanged(CContainerObj& container, bool full) {
+    ContainerPackets::ContainerChanged(container, full);
+}
+void ClientWorldHooks::ItemPutInContainer(CContainerObj& container, CDynamicObj& item) {
+    ContainerPackets::ItemPutIn(container, item);
+}
+void ClientWorldHooks::ObjectDeleted(CDynamicObj& obj) { ContainerPackets::ObjectDeleted(obj); }
+void ClientWorldHooks::CloseBankWindow(CMobile&) { CContainerGump::CloseBankWindow(); }
 
 void ClientWorldHooks::GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) {
     UiGeneralInfo::Dispatch(from, sub, packet);

@@ -21,6 +21,12 @@ public:
     void OverheadText(const CObj& obj, const char* text) override;
     // Sub-commands of 0xBF that belong to windows go to the module that registered them.
     void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) override;
+    // Container windows follow their containers: refills, items put in, objects going, and
+    // the bank box closing when the player walks.
+    void ContainerChanged(CContainerObj& container, bool full) override;
+    void ItemPutInContainer(CContainerObj& container, CDynamicObj& item) override;
+    void ObjectDeleted(CDynamicObj& obj) override;
+    void CloseBankWindow(CMobile& mobile) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

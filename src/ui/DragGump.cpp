@@ -10,6 +10,7 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
+#include "ui/ContainerGump.h"
 #include "ui/GumpInput.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
@@ -139,10 +140,8 @@ bool CDragGump::DropAtScreen(int sx, int sy) {
     bool sent = false;
     if (target->IsMapGump()) {
         sent = static_cast<CMapGump*>(target)->DropAt(lx, ly);
-    } else if (target->IsContainerGump() && target->object) {
-        // The item's top-left lands where the cursor puts it.
-        const int ix = std::max(0, lx - imageWidth / 2), iy = std::max(0, ly - imageHeight / 2);
-        sent = ClientRequests::Drop(serial, uint16_t(ix), uint16_t(iy), 0, target->object->serial);
+    } else if (target->IsContainerGump()) {
+        sent = static_cast<CContainerGump*>(target)->DropAt(lx, ly);
     }
     if (sent) delete this;
     return sent;

@@ -297,6 +297,13 @@ void CGump::BringToFront(bool keepFocus) {
 
 void CGump::MarkForRedraw() const { AddRedraw(ScreenRect()); }
 
+void CGump::MarkRectForRedraw(const Rect& local) const {
+    if (local.Empty()) return;
+    int sx = 0, sy = 0;
+    GumpToScreenCoords(&sx, &sy);
+    AddRedraw(local.Offset(sx, sy));
+}
+
 void CGump::KeepOnScreen() {
     int w = 0, h = 0;
     if (IsOptionsGump() || IsPartyGump()) {

@@ -156,6 +156,8 @@ public:
     Rect ScreenRect() const;
     // Marks the gump's screen rectangle for redrawing (after its image changed).
     void MarkForRedraw() const;
+    // Marks a gump-local rectangle of it for redrawing.
+    void MarkRectForRedraw(const Rect& local) const;
     // The frame image of frame i (after the two size words), its size; null when absent.
     uint16_t* FramePixels(int i) const;
     int FrameWidth(int i) const;

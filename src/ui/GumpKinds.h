@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/ContainerGump.h"
 #include "ui/Gump.h"
 #include "ui/ShopGump.h"
 
@@ -79,17 +80,6 @@ public:
     bool IsToolTipGump() const override { return true; }
     void Draw(const Rect& clip) override;
     std::u16string text;
-};
-
-class CContainerGump : public CGump {
-public:
-    CContainerGump(int x, int y, CDynamicObj* container, int art, int width, int height, int frames)
-        : CGump(x, y, nullptr, container, frames, width, height) {
-        name = "container gump";
-        gumpArtId = art;
-    }
-    bool IsContainerGump() const override { return true; }
-    bool AcceptsDrop() const override { return true; }
 };
 
 class CPaperdollGump : public CGump {

@@ -162,7 +162,6 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
     }
     const int sw = ScreenWidth(), sh = ScreenHeight();
     CGump* g = nullptr;
-    int frames = 1;
     switch (type) {
         case 8:
             g = new (std::nothrow) CStatusGump(0, 0, object, w, h, !(object && object->IsPlayer()));
@@ -192,19 +191,19 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
                 cx = cascadeX;
                 cy = cascadeY;
             }
-            // Art 2330 leaves room under itself; art 60 has a minimized image (art 80).
-            if (type == 60) frames = 2;
-            g = new (std::nothrow) CContainerGump(cx, cy, object, type, w, type == 2330 ? h + 20 : h, frames);
-            break;
+            // The container window draws its own image (art, items, the minimized art).
+            auto* container = new (std::nothrow) CContainerGump(cx, cy, nullptr, object, 1, type);
+            if (!container) return nullptr;
+            if (!container->Ready()) {
+                delete container;
+                return nullptr;
+            }
+            container->AddGump(parent);
+            return container;
     }
     if (!g) return nullptr;
     g->gumpArtId = type;
-    bool loaded = LoadArtIntoFrame(*g, 0, type);
-    if (loaded && frames == 2 && LoadArtIntoFrame(*g, 1, 80)) {
-        g->minimizedWidth = g->FrameWidth(1);
-        g->minimizedHeight = g->FrameHeight(1);
-    }
-    if (!loaded) {
+    if (!LoadArtIntoFrame(*g, 0, type)) {
         delete g;
         return nullptr;
     }

@@ -359,6 +359,7 @@ void PutInContainer(CDynamicObj* item, CContainerObj* container, int px, int py)
     item->z = 0;
     item->unplaced = 0;
     GetWorldHooks().ContainerChanged(*container, false);
+    GetWorldHooks().ItemPutInContainer(*container, *item);
     // A corpse on the ground shows its clothing: draw it again.
     if (container->IsCorpse() && !container->owner && container->inDrawTable) container->AddToDrawList();
 }

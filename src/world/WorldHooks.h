@@ -31,6 +31,8 @@ public:
     virtual void ObjectDeleted(CDynamicObj& obj) {}
     // Contents of a container changed (one item, or the whole window when full).
     virtual void ContainerChanged(CContainerObj& container, bool full) {}
+    // An item was put into a container (after ContainerChanged): its window places it.
+    virtual void ItemPutInContainer(CContainerObj& container, CDynamicObj& item) {}
     virtual void EquipmentChanged(CMobile& mobile) {}
     // Health bars and status windows of the serial.
     virtual void StatusChanged(uint32_t serial) {}

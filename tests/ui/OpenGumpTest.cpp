@@ -82,6 +82,8 @@ TEST_F(OpenGumpTest, ContainerOfAnObjectIsReusedAndArt60HasAMinimizedFrame) {
     EXPECT_EQ(g->minimizedWidth, 12);
     EXPECT_EQ(g->minimizedHeight, 6);
     EXPECT_EQ(TopLevelCount(), 1);
+    // The window goes before its container (the client's world hooks close it first).
+    delete g;
     box->Release();
 }
 

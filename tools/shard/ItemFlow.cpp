@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kPaperdollBit = 0x80000000u;
 constexpr uint16_t kGumpBackpack = 0x3C, kGumpBag = 0x3D;
 constexpr uint8_t kTaken = 0xFF;
+constexpr uint16_t kTradeBag = 0x0E76, kTradeCoins = 0x0EEE;
 
 Bytes ItemPacket(const PlacedItem& i) {
     switch (i.where) {
@@ -32,6 +33,7 @@ void Shard::RegisterItemHandlers() {
     AddRoute(0xB6, &Shard::OnHelpRequest, {Stage::InWorld});
     AddRoute(0x05, &Shard::OnAttack, {Stage::InWorld});
     AddRoute(0x6C, &Shard::OnTargetResponse, {Stage::InWorld});
+    AddRoute(0x6F, &Shard::OnSecureTrade, {Stage::InWorld});
 }
 
 bool Shard::OnPickUp(Connection& c, PacketReader& r) {
@@ -79,7 +81,9 @@ bool Shard::OnDrop(Connection& c, PacketReader& r) {
     if (r.Failed()) return false;
     log_.Line("conn %u: decoded 0x08 serial=0x%08X x=%u y=%u z=%d container=0x%08X", c.Id(), serial, x, y, z,
               container);
-    FinishItemMove(c, c.items.Drop(serial, x, y, z, container, c.walk.X(), c.walk.Y()));
+    const ItemMove move = c.items.Drop(serial, x, y, z, container, c.walk.X(), c.walk.Y());
+    FinishItemMove(c, move);
+    if (!move.refused) c.Send(DropApproved(), log_);
     return true;
 }
 
@@ -196,6 +200,28 @@ bool Shard::OnTargetResponse(Connection& c, PacketReader& r) {
     if (r.Failed()) return false;
     log_.Line("conn %u: decoded 0x6C type=%u cursor=0x%08X flags=%u serial=0x%08X x=%u y=%u z=%d graphic=0x%04X",
               c.Id(), type, cursor, flags, serial, x, y, z, graphic);
+    return true;
+}
+
+void Shard::OfferTrade(Connection& c, uint32_t mobile) {
+    const Character* ch = PlayedCharacter(c);
+    const ScenarioMobile* m = scenario_.FindMobile(mobile);
+    if (!ch || !m) return;
+    // Trade containers are items of their own: bit 30 set, numbered after the mobile.
+    const uint32_t mine = 0x7E000000u | (mobile & 0x3FFFFFu) << 2, theirs = mine | 1, coins = mine | 2;
+    c.Send(AddToContainer({mine, kTradeBag, 1, 0, 0, ch->serial, 0}), log_);
+    c.Send(AddToContainer({theirs, kTradeBag, 1, 0, 0, mobile, 0}), log_);
+    c.Send(AddToContainer({coins, kTradeCoins, 12, 60, 60, theirs, 0}), log_);
+    log_.Line("conn %u: trade offered by 0x%08X: containers 0x%08X and 0x%08X", c.Id(), mobile, mine, theirs);
+    c.Send(SecureTradeOffer(mobile, mine, theirs, m->name), log_);
+}
+
+bool Shard::OnSecureTrade(Connection& c, PacketReader& r) {
+    uint8_t action = r.Get8();
+    uint32_t container = r.Get32();
+    uint32_t value = r.Get32();
+    if (r.Failed()) return false;
+    log_.Line("conn %u: decoded 0x6F action=%u container=0x%08X value=%u", c.Id(), action, container, value);
     return true;
 }
 

@@ -294,6 +294,16 @@ struct Parser {
         t.flags = static_cast<uint8_t>(l.Option("flags", 0, 2, 0));
         out.timed.push_back(t);
     }
+    // trade MOBILE at=MS: a secure trade offered by a scenario mobile of an earlier line
+    void Trade(Line& l) {
+        if (!Fields(l, 1)) return;
+        ScenarioTimed t{};
+        t.kind = ScenarioTimed::Trade;
+        t.mobile = static_cast<uint32_t>(l.Field(0, "mobile", 1, 0x3FFFFFFFll));
+        t.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        if (l.Error().empty() && !out.FindMobile(t.mobile)) l.Fail("mobile " + l.Text(0) + " is not on an earlier line");
+        out.timed.push_back(t);
+    }
     // say SERIAL TEXT... [unicode] [type=N] [hue=N] [font=N] at=MS: the text is every
     // field after the serial, joined with single spaces.
     void Say(Line& l) {
@@ -475,6 +485,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "facing") p.Facing(l);
         else if (k == "force") p.Force(l);
         else if (k == "target") p.Target(l);
+        else if (k == "trade") p.Trade(l);
         else if (k == "say") p.Say(l);
         else if (k == "prompt") p.Prompt(l);
         else if (k == "packet") p.Packet(l);

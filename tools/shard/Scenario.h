@@ -82,12 +82,13 @@ struct ScenarioHeight {
 // Something sent a number of milliseconds after the entry: a forced step (0x97) or a
 // target request (0x6C).
 struct ScenarioTimed {
-    enum Kind { Force, Target } kind;
+    enum Kind { Force, Target, Trade } kind;
     int atMs;
     uint8_t direction;   // Force
     uint8_t targetType;  // Target: 0 object, 1 location
     uint32_t cursor;     // Target: the id the response echoes
     uint8_t flags;       // Target: 0 neutral, 1 harmful, 2 beneficial
+    uint32_t mobile;     // Trade: the scenario mobile that offers it
 };
 
 // Text sent a number of milliseconds after the entry: speech (0x1C, or 0xAE when Unicode)

@@ -233,6 +233,14 @@ Bytes AddToContainer(const ContainedItem& i) {
 
 Bytes OpenContainer(uint32_t serial, uint16_t gump) { return PacketWriter(0x24).Put32(serial).Put16(gump).Finish(); }
 
+Bytes DropApproved() { return PacketWriter(0x29).Finish(); }
+
+Bytes SecureTradeOffer(uint32_t partner, uint32_t mine, uint32_t theirs, std::string_view name) {
+    PacketWriter w(0x6F);
+    w.Put8(0).Put32(partner).Put32(mine).Put32(theirs).Put8(1).PutTerminated(name);
+    return w.Finish();
+}
+
 Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags) {
     return PacketWriter(0x88).Put32(serial).PutText(title, kTitleField).Put8(flags).Finish();
 }

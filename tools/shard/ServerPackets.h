@@ -86,6 +86,9 @@ Bytes TargetRequest(uint8_t type, uint32_t cursor, uint8_t flags);
 Bytes PickUpRefused(uint8_t reason);  // 0x27
 Bytes AddToContainer(const ContainedItem& item);  // 0x25
 Bytes OpenContainer(uint32_t serial, uint16_t gump);  // 0x24
+Bytes DropApproved();  // 0x29
+// 0x6F action 0: the partner, the two trade containers (the player's first), the name.
+Bytes SecureTradeOffer(uint32_t partner, uint32_t mine, uint32_t theirs, std::string_view name);
 Bytes OpenPaperdoll(uint32_t serial, std::string_view title, uint8_t flags);  // 0x88
 // A label over an object (0x1C, type 6): serial, graphic, hue, font, name, text.
 Bytes ObjectLabel(uint32_t serial, uint16_t graphic, std::string_view name, std::string_view text);

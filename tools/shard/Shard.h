@@ -150,6 +150,10 @@ private:
     bool OnHelpRequest(Connection& c, PacketReader& r);
     bool OnAttack(Connection& c, PacketReader& r);
     bool OnTargetResponse(Connection& c, PacketReader& r);
+    bool OnSecureTrade(Connection& c, PacketReader& r);
+    // A scenario mobile offers a trade: two empty bags put in the player and in the mobile,
+    // a few coins in the mobile's, then the offer.
+    void OfferTrade(Connection& c, uint32_t mobile);
     // Sends a drop's or an equip's outcome: the refusal, or the item at its new place.
     void FinishItemMove(Connection& c, const ItemMove& move);
     // The name of the player, a scenario mobile or an item, and the graphic it is shown with.

@@ -138,6 +138,8 @@ void Shard::RunTimedEvents() {
                 log_.Line("conn %u: forced step %u; at %d,%d,%d facing %u", c.Id(), t.direction, c.walk.X(),
                           c.walk.Y(), c.walk.Z(), c.walk.Facing());
                 c.Send(ForcedStep(t.direction), log_);
+            } else if (t.kind == ScenarioTimed::Trade) {
+                OfferTrade(c, t.mobile);
             } else {
                 log_.Line("conn %u: target request type=%u cursor=0x%08X flags=%u", c.Id(), t.targetType, t.cursor,
                           t.flags);

@@ -80,9 +80,11 @@ TEST_F(Items, ADropOnTheGroundMovesTheItemThere) {
     ASSERT_TRUE(game);
     Answers(*game, PickUp(0x4F000001));
     auto got = Answers(*game, Drop(0x4F000001, 129, 134, 0xFE, 0xFFFFFFFF));
-    // Delete, then the stack at its new cell: serial with bit 31, graphic, amount, x, y, z.
+    // Delete, then the stack at its new cell: serial with bit 31, graphic, amount, x, y, z;
+    // then the drop's approval.
     EXPECT_EQ(got, (Packets{{0x1D, 0x4F, 0, 0, 1},
-                            {0x1A, 0, 16, 0xCF, 0, 0, 1, 0x0E, 0xED, 0x01, 0xF4, 0, 129, 0, 134, 0xFE}}));
+                            {0x1A, 0, 16, 0xCF, 0, 0, 1, 0x0E, 0xED, 0x01, 0xF4, 0, 129, 0, 134, 0xFE},
+                            {0x29}}));
     EXPECT_TRUE(Logged("decoded 0x08 serial=0x4F000001 x=129 y=134 z=-2 container=0xFFFFFFFF"));
     // Too far: refused, and the item is shown where the shard still has it.
     Answers(*game, PickUp(0x4F000001));
@@ -103,17 +105,18 @@ TEST_F(Items, DropsIntoContainersOntoStacksAndOntoThePlayer) {
     Bytes add = {0x25};
     for (uint8_t b : Be(coins)) add.push_back(b);
     for (uint8_t b : Bytes{0x0E, 0xED, 0, 0, 7, 0, 50, 0, 50, 0x4F, 0, 0, 2, 0, 0}) add.push_back(b);
-    EXPECT_EQ(Answers(*game, Drop(coins, 0xFFFF, 0xFFFF, 0, 0x4F000002)), (Packets{deleted(coins), add}));
+    EXPECT_EQ(Answers(*game, Drop(coins, 0xFFFF, 0xFFFF, 0, 0x4F000002)), (Packets{deleted(coins), add, {0x29}}));
     // Onto the gold on the ground: the stacks join, the coins are gone.
     Answers(*game, PickUp(coins));
     EXPECT_EQ(Answers(*game, Drop(coins, 0xFFFF, 0xFFFF, 0, 0x4F000001)),
-              (Packets{deleted(coins), {0x1A, 0, 16, 0xCF, 0, 0, 1, 0x0E, 0xED, 0x01, 0xFB, 0, 130, 0, 132, 0}}));
+              (Packets{deleted(coins), {0x1A, 0, 16, 0xCF, 0, 0, 1, 0x0E, 0xED, 0x01, 0xFB, 0, 130, 0, 132, 0}, {0x29}}));
     EXPECT_TRUE(Logged("joins the stack 0x4F000001, now 507"));
     // The carried bag onto the player: into the backpack at the given place.
     Answers(*game, PickUp(bag));
     auto got = Answers(*game, Drop(bag, 20, 30, 0, player));
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1][0], 0x25);
+    EXPECT_EQ(got[2], (Bytes{0x29}));
     EXPECT_EQ(Be16(got[1], 10), 20);
     EXPECT_EQ(Be16(got[1], 12), 30);
     EXPECT_EQ(Be32(got[1], 14), backpack);
@@ -212,6 +215,51 @@ TEST_F(Items, HelpAttackAndTargetResponsesAreDecoded) {
     EXPECT_FALSE(game->Read(100));
     EXPECT_TRUE(Logged("decoded 0x6C type=1 cursor=0x00000055 flags=1 serial=0x00000000 x=130 y=131 z=-5 graphic=0x0519"));
     EXPECT_FALSE(game->Closed());
+}
+
+}  // namespace
+}  // namespace shardtest
+
+namespace shardtest {
+namespace {
+
+// A trade offered by the guard: two bags put in the player and the guard, coins in the
+// guard's, then 0x6F action 0 with the guard's name; the client's 0x6F answers are logged.
+TEST_F(ShardFixture, ATradeLineOffersATradeAndTheAnswersAreLogged) {
+    AddCharacter("alice", 0, "Arden Vale");
+    StartShard();
+    shard::Scenario s;
+    std::string error;
+    ASSERT_TRUE(shard::ParseScenario("mobile 0x100002 400 125 134 0 Guard\ntrade 0x100002 at=0\n", s, error)) << error;
+    shard->SetScenario(s);
+    auto game = ReachCharacterList("alice", "wonderland");
+    ASSERT_TRUE(game);
+    game->Send(PlayCharacter("Arden Vale", 0));
+    uint32_t player = 0;
+    std::vector<Bytes> adds;
+    Bytes offer;
+    while (auto p = game->Read(300)) {
+        if ((*p)[0] == 0x1B) player = Be32(*p, 1);
+        if ((*p)[0] == 0x25) adds.push_back(*p);
+        if ((*p)[0] == 0x6F) offer = *p;
+    }
+    const uint32_t mine = 0x7E000000u | 0x100002u << 2, theirs = mine + 1;
+    ASSERT_EQ(adds.size(), 3u);
+    EXPECT_EQ(Be32(adds[0], 1), mine);
+    EXPECT_EQ(Be32(adds[0], 14), player);
+    EXPECT_EQ(Be32(adds[1], 1), theirs);
+    EXPECT_EQ(Be32(adds[1], 14), 0x100002u);
+    EXPECT_EQ(Be32(adds[2], 14), theirs);
+    // Id, length, action 0, partner, the two containers, a name flag and the name.
+    Bytes expected{0x6F, 0, 23, 0, 0x00, 0x10, 0x00, 0x02};
+    for (uint32_t v : {mine, theirs})
+        for (int shift : {24, 16, 8, 0}) expected.push_back(uint8_t(v >> shift));
+    for (uint8_t b : Bytes{1, 'G', 'u', 'a', 'r', 'd', 0}) expected.push_back(b);
+    EXPECT_EQ(offer, expected);
+    game->Send(Req(0x6F, true).U8(1).U32(mine).U32(0).U32(0).U8(0).Done());
+    while (game->Read(200)) {}
+    EXPECT_NE(logText.find("decoded 0x6F action=1 container=0x7E400008 value=0"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("trade offered by 0x00100002"), std::string::npos) << logText;
 }
 
 }  // namespace
