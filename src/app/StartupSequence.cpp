@@ -20,6 +20,8 @@
 #include "render/TextManager.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
+#include "ui/PaperdollGump.h"
+#include "ui/StatusGump.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
@@ -97,6 +99,8 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CInputWindow", [] { CInputWindow::shutdown(); });
     CInputWindow::RegisterPackets();
     IncomingText::RegisterPackets();
+    PaperdollWindows::RegisterPackets();
+    StatusWindows::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

@@ -21,6 +21,12 @@ public:
     void OverheadText(const CObj& obj, const char* text) override;
     // Sub-commands of 0xBF that belong to windows go to the module that registered them.
     void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) override;
+    // The paperdoll and status windows follow their mobiles.
+    void EquipmentChanged(CMobile& mobile) override;
+    void StatusChanged(uint32_t serial) override;
+    bool StatusWindowOpen(uint32_t serial) override;
+    void WarModeChanged(bool war) override;
+    void ObjectDeleted(CDynamicObj& obj) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full
