@@ -119,6 +119,7 @@ Surface FrameSurface(CGump& g, int frame) {
 CPaperdollGump::CPaperdollGump(int x_, int y_, CMobile* mobile, std::string_view text, bool war)
     : CGump(x_, y_, nullptr, mobile, 2, 1, 1) {
     name = "paperdoll gump";
+    mobileSerial = mobile ? mobile->serial : 0;
     own = mobile && mobile == CObjectManager::player;
     SetTitle(text);
     int w = 0, h = 0;
@@ -152,7 +153,9 @@ CPaperdollGump::CPaperdollGump(int x_, int y_, CMobile* mobile, std::string_view
 }
 
 CMobile* CPaperdollGump::Mobile() const {
-    return object && object->IsMobile() ? static_cast<CMobile*>(object) : nullptr;
+    // Looked up by serial: a mobile released without telling the windows is never touched.
+    CMobile* m = object ? CObjectManager::FindMobile(mobileSerial) : nullptr;
+    return m == object ? m : nullptr;
 }
 
 void CPaperdollGump::SetTitle(std::string_view text) {

@@ -57,6 +57,7 @@ public:
     // A dragged item over the window: the layer it would go to is previewed (-1: none).
     void SetDropPreview(int layer);
 
+    uint32_t mobileSerial = 0;
     bool own = false;
     std::string title;
     bool redrawPending = true;

@@ -141,6 +141,7 @@ int CStatusGump::FillWidth(int value, int maximum) {
 CStatusGump::CStatusGump(CMobile* mobile, bool barForm)
     : CGump(0, 0, nullptr, mobile, 3, 1, 1), otherMobile(!(mobile && mobile->IsPlayer())) {
     name = "status gump";
+    mobileSerial = mobile ? mobile->serial : 0;
     TakeTableEntry();
     ++openCount;
     const int fullW = (std::max(1, ArtWidth(kFullArt)) + 7) & ~7, fullH = std::max(1, ArtHeight(kFullArt));
@@ -195,7 +196,9 @@ CStatusGump::~CStatusGump() {
 }
 
 CMobile* CStatusGump::Mobile() const {
-    return object && object->IsMobile() ? static_cast<CMobile*>(object) : nullptr;
+    // Looked up by serial: a mobile released without telling the windows is never touched.
+    CMobile* m = object ? CObjectManager::FindMobile(mobileSerial) : nullptr;
+    return m == object ? m : nullptr;
 }
 
 bool CStatusGump::PartyBar() const {

@@ -68,6 +68,7 @@ public:
     // The fill width of a bar with value v and maximum m.
     static int FillWidth(int value, int maximum);
 
+    uint32_t mobileSerial = 0;
     bool otherMobile;        // not the player's own mobile
     bool showsBars = false;  // the bar form, kept inside the screen's margins when dragged
     std::string shownName;
