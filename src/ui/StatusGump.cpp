@@ -511,6 +511,17 @@ void CStatusGump::JoinCandidate() {
         case kSnapAbove: mine = kBottom, theirs = kTop, across[0] = kLeft, across[1] = kRight; break;
         default: return;
     }
+    // Out of any other group first (that also drops the old links), then into the
+    // candidate's, made when it has none.
+    if (!group || group != c->group) LeaveGroup();
+    if (!c->group) {
+        auto* made = new (std::nothrow) StatusGroup;
+        if (!made) return;
+        made->members.push_back(c);
+        c->group = made;
+    }
+    const bool joined = group == c->group;
+    group = c->group;
     auto opposite = [](int side) { return side ^ 1; };
     c->neighbours[theirs] = this;
     neighbours[mine] = c;
@@ -523,15 +534,7 @@ void CStatusGump::JoinCandidate() {
             beside->neighbours[opposite(a)] = this;
         }
     }
-    if (group == c->group && group) return;
-    LeaveGroup();
-    if (!c->group) {
-        auto* made = new (std::nothrow) StatusGroup;
-        if (!made) return;
-        made->members.push_back(c);
-        c->group = made;
-    }
-    group = c->group;
+    if (joined) return;
     group->members.push_back(this);
     group->UpdateExtremes();
 }

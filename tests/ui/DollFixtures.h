@@ -51,6 +51,22 @@ inline fixture::Image TwoTone() {
     return img;
 }
 
+// The world's hooks of the fixture with the windows' answers of the client.
+struct DollHooks : mousetest::DragHooks {
+    void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) override {
+        UiGeneralInfo::Dispatch(from, sub, packet);
+    }
+    void EquipmentChanged(CMobile& mobile) override { PaperdollWindows::EquipmentChanged(mobile); }
+    void StatusChanged(uint32_t serial) override {
+        mousetest::DragHooks::StatusChanged(serial);
+        StatusWindows::StatusChanged(serial);
+    }
+    void ObjectDeleted(CDynamicObj& obj) override {
+        PaperdollWindows::ObjectDeleted(obj);
+        StatusWindows::ObjectDeleted(obj);
+    }
+};
+
 class DollTest : public mousetest::MouseTest {
 protected:
     void SetUp() override {
@@ -73,8 +89,9 @@ protected:
         wear(kFarAnim, 0, kAnimFar);
         image.item(kBackpack, TileFlag::Container | TileFlag::Wearable, 4);
         TileData::Load(image.bytes.data(), image.bytes.size());
-        for (int index : {33, 367, 52, 1152, 15})
+        for (int index = 0; index < Hue::kEntries; ++index)
             for (int level = 0; level < 32; ++level) HueManager::MutableEntry(index).ramp[level] = RampColour(index, level);
+        SetWorldHooks(&dollHooks_);
         uitest::InstallGumpArt({{12, Solid(20, 20, kBody)},
                                 {13, Solid(20, 20, kBody)},
                                 {40, Solid(109, 11, kBarBack)},
@@ -106,6 +123,7 @@ protected:
         Sent();
     }
     void TearDown() override {
+        SetWorldHooks(&dragHooks_);
         StatusWindows::ResetParty();
         UiGeneralInfo::Clear();
         CDHDCache::shutdown();
@@ -127,6 +145,7 @@ protected:
     }
     // A figure point of the paperdoll's image.
     static uint16_t DollPixel(const CPaperdollGump& d, int x, int y) { return PixelAt(d, 0, 8 + x, 19 + y); }
+    DollHooks dollHooks_;
 };
 
 }  // namespace dolltest
