@@ -197,9 +197,15 @@ const uint8_t* CPaperdollGump::DrawOrder() const {
 void CPaperdollGump::Recompose() {
     if (!FramePixels(0)) return;
     const Surface image = FrameSurface(*this, 0);
-    for (int yy = 0; yy < image.height; ++yy) std::fill_n(image.At(0, yy), image.width, uint16_t(0));
     const SpanFn copy = GetSpan(SpanKind::CopyTransparent);
-    DrawArt(copy, own ? kOwnArt : kOtherArt, 0, 0, image);
+    // A background of the image's own size is copied whole, its holes included, and replaces
+    // the clearing pass.
+    int bw = 0, bh = 0;
+    ArtSize(own ? kOwnArt : kOtherArt, &bw, &bh);
+    if (bw != image.width || bh != image.height)
+        for (int yy = 0; yy < image.height; ++yy) std::fill_n(image.At(0, yy), image.width, uint16_t(0));
+    DrawArt(bw == image.width && bh == image.height ? GetSpan(SpanKind::Copy) : copy, own ? kOwnArt : kOtherArt, 0, 0,
+            image);
     // The title, kept off the bottom rows where the minimize area is.
     const Rect titleClip{0, 0, image.width, std::max(0, image.height - 22)};
     FontManager::DrawstringBuf(39, own ? 264 : 263, kTitleFont, kTitleHue, title, kTitleWrap, image, titleClip, 0,

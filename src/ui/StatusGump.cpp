@@ -80,6 +80,15 @@ int ArtHeight(int art) {
     return h;
 }
 
+// Fills an image with gump art: copied whole, holes included, when the sizes agree.
+void DrawWhole(int art, const Surface& s) {
+    int w = 0, h = 0;
+    GetGumpSize(art, &w, &h);
+    const bool same = w == s.width && h == s.height;
+    if (!same) Clear(s);
+    DrawGump(GetSpan(same ? SpanKind::Copy : SpanKind::CopyTransparent), art, s.Bounds(), 0, 0, s);
+}
+
 // A message box with one OK button.
 class CStatusMessageGump : public CDialogGump {
 public:
@@ -291,13 +300,16 @@ void CStatusGump::Recompose() {
     const Surface full = FrameSurface(*this, 0), bar = FrameSurface(*this, 1), scratch = FrameSurface(*this, 2);
     if (!full.base || !bar.base || !scratch.base) return;
     const SpanFn copy = GetSpan(SpanKind::CopyTransparent);
-    Clear(full);
-    DrawGump(copy, kFullArt, full.Bounds(), 0, 0, full);
-    Clear(bar);
-    Clear(scratch);
+    // Only the shown form is rebuilt (the other one is rebuilt by the refresh after a form
+    // change, before it is drawn); the scratch image only as far as the form reaches.
+    const Surface drawn{scratch.base, 0, scratch.pitch, std::min(scratch.width, CurrentWidth()),
+                        std::min(scratch.height, CurrentHeight())};
+    Clear(drawn);
+    if (!minimized) DrawWhole(kFullArt, full);
+    if (minimized) Clear(bar);
     if (!m) return;
     const Layout layout = BarLayout();
-    if (layout != Layout::Party) {
+    if (layout != Layout::Party && minimized) {
         int art = kOtherBarArt;
         if (layout == Layout::PlayerAlone) art = m->warMode ? kWarBarArt : kPlayerBarArt;
         const int level = m->notoriety % 100;
@@ -406,7 +418,7 @@ void CStatusGump::BringGroupToFront() {
 void CStatusGump::OnLButtonDown(int px, int py) {
     if (!minimized && px >= kMinimizeLeft && py >= kMinimizeTop && px < kMinimizeRight && py < kMinimizeBottom) {
         Minimize();
-        Clear(FrameSurface(*this, 2));
+        Recompose();
         MarkForRedraw();
         return;
     }
@@ -583,7 +595,7 @@ void CStatusGump::DoubleClick() {
         LeaveGroup();
         Restore();
         showsBars = false;
-        Clear(FrameSurface(*this, 2));
+        Recompose();
         KeepOnScreen();
         MarkForRedraw();
         return;
