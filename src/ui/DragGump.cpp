@@ -13,6 +13,7 @@
 #include "ui/GumpInput.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
+#include "ui/PaperdollGump.h"
 #include "world/Obj.h"
 #include "world/ObjectManager.h"
 
@@ -76,6 +77,7 @@ CDragGump::CDragGump(uint32_t serial_, uint16_t graphic_, uint16_t hue_, uint16_
 
 CDragGump::~CDragGump() {
     if (current == this) current = nullptr;
+    PaperdollWindows::HighlightForDrag(nullptr);
     CObjectManager::drag.active = false;
     if (MouseManager::Capture() == this) MouseManager::SetCapture(nullptr);
 }
@@ -99,7 +101,9 @@ void CDragGump::HandleCapturedMouseMove(int, int) {
     int hx = 0, hy = 0;
     MouseManager::GetPosition(&hx, &hy);
     CMapGump* map = CMapGump::pMapGump;
-    if (map && CGumpManager::GetGumpAt(hx, hy, this, false) == map) {
+    CGump* under = CGumpManager::GetGumpAt(hx, hy, this, false);
+    PaperdollWindows::HighlightForDrag(under);
+    if (map && under == map) {
         int lx = hx, ly = hy;
         map->ScreenToGumpCoords(&lx, &ly);
         map->HandleCapturedMouseMove(lx, ly);
@@ -139,6 +143,8 @@ bool CDragGump::DropAtScreen(int sx, int sy) {
     bool sent = false;
     if (target->IsMapGump()) {
         sent = static_cast<CMapGump*>(target)->DropAt(lx, ly);
+    } else if (target->IsPaperdollGump()) {
+        sent = PaperdollWindows::DropOn(*static_cast<CPaperdollGump*>(target), lx, ly);
     } else if (target->IsContainerGump() && target->object) {
         // The item's top-left lands where the cursor puts it.
         const int ix = std::max(0, lx - imageWidth / 2), iy = std::max(0, ly - imageHeight / 2);

@@ -152,6 +152,10 @@ CPaperdollGump::CPaperdollGump(int x_, int y_, CMobile* mobile, std::string_view
     redrawPending = false;
 }
 
+CPaperdollGump::~CPaperdollGump() {
+    if (PaperdollWindows::Highlighted() == this) PaperdollWindows::HighlightForDrag(nullptr);
+}
+
 CMobile* CPaperdollGump::Mobile() const {
     // Looked up by serial: a mobile released without telling the windows is never touched.
     CMobile* m = object ? CObjectManager::FindMobile(mobileSerial) : nullptr;
@@ -504,6 +508,8 @@ namespace PaperdollWindows {
 
 namespace {
 
+CPaperdollGump* g_highlighted = nullptr;
+
 CPaperdollGump* FindIn(CGump* list, const CMobile* mobile) {
     for (CGump* g = list; g; g = g->next)
         if (g->IsPaperdollGump() && g->object == mobile) return static_cast<CPaperdollGump*>(g);
@@ -548,6 +554,36 @@ void Adapt(void*, CClientSock& from, CPacketReader& r) {
 void RegisterPackets() { PacketManager::RegisterHandler(0x88, Adapt<OpenPaperdoll>); }
 
 CPaperdollGump* Find(const CMobile* mobile) { return mobile ? FindIn(CGumpManager::first, mobile) : nullptr; }
+
+CPaperdollGump* Highlighted() { return g_highlighted; }
+
+void HighlightForDrag(CGump* under) {
+    CPaperdollGump* doll = under && under->IsPaperdollGump() ? static_cast<CPaperdollGump*>(under) : nullptr;
+    int layer = -1;
+    const auto& drag = CObjectManager::drag;
+    if (doll && drag.active && (drag.tileFlags & TileFlag::Wearable)) {
+        const int wanted = TileData::Item(drag.graphic).quality;
+        CMobile* m = doll->Mobile();
+        if (m && wanted > 0 && wanted < CMobile::kLayers && !m->equipment[wanted]) layer = wanted;
+    }
+    if (layer < 0) doll = nullptr;
+    if (g_highlighted && g_highlighted != doll) g_highlighted->SetDropPreview(-1);
+    g_highlighted = doll;
+    if (doll) doll->SetDropPreview(layer);
+}
+
+bool DropOn(CPaperdollGump& doll, int x, int y) {
+    CMobile* m = doll.Mobile();
+    const auto& drag = CObjectManager::drag;
+    if (!m || !drag.active) return false;
+    const int under = doll.LayerAt(x, y, true);
+    if (under >= 0) {
+        CDynamicObj* item = m->equipment[under];
+        if (item && item->IsContainer()) return ClientRequests::Drop(drag.serial, 0xFFFF, 0xFFFF, 0, item->serial);
+    }
+    if (g_highlighted != &doll || doll.previewLayer < 0) return false;
+    return ClientRequests::Equip(drag.serial, uint8_t(doll.previewLayer), m->serial);
+}
 
 void EquipmentChanged(CMobile& mobile) {
     if (CPaperdollGump* doll = Find(&mobile)) doll->Invalidate();

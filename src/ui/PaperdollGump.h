@@ -30,6 +30,7 @@ public:
     // The window of `mobile`; the own flag follows the player. The frames take the sizes of
     // the background and minimized art (a missing background leaves the window empty).
     CPaperdollGump(int x, int y, CMobile* mobile, std::string_view title, bool war);
+    ~CPaperdollGump() override;
 
     void Draw(const Rect& clip) override;
     bool HitTest(int x, int y) override;
@@ -88,6 +89,14 @@ void RegisterPackets();
 CPaperdollGump* Find(const CMobile* mobile);
 // The mobile's equipment, hue or title changed.
 void EquipmentChanged(CMobile& mobile);
+// The paperdoll highlighted for the dragged item (the layer it would take), or null.
+CPaperdollGump* Highlighted();
+// Highlights the paperdoll under a dragged item when the item's layer is free there (null,
+// or an item that is not wearable: no highlight).
+void HighlightForDrag(CGump* under);
+// The drop of the dragged item on a paperdoll: into the worn backpack under the point, or
+// worn on the highlighted layer. True when a request went out.
+bool DropOn(CPaperdollGump& doll, int x, int y);
 // The mobile is going away: its paperdoll closes.
 void ObjectDeleted(CDynamicObj& obj);
 void WarModeChanged(bool war);

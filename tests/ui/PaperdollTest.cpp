@@ -154,6 +154,35 @@ TEST_F(PaperdollTest, DraggingAWornItemOffTheOwnPaperdollPicksItUp) {
     Release(sx + 10, sy + 10);
 }
 
+TEST_F(PaperdollTest, AnItemDroppedOnThePaperdollIsWornOnItsFreeLayer) {
+    // The robe's tile data names layer 22 (its quality byte).
+    worldtest::TileImage image;
+    image.item(kRobe, TileFlag::Wearable, 1);
+    const size_t at = size_t(TileData::kItemSection) + size_t(kRobe / 32) * TileData::kItemGroup + 4 +
+                      size_t(kRobe % 32) * TileData::kItemRecord;
+    image.bytes[at + 5] = 22;
+    image.bytes[at + 10] = uint8_t(kAnimRobe), image.bytes[at + 11] = uint8_t(kAnimRobe >> 8);
+    TileData::Load(image.bytes.data(), image.bytes.size());
+    Wear(0x40000A01, kRobe, 22, kPlayer);
+    CPaperdollGump* doll = OpenDoll(kPlayer);
+    ASSERT_NE(doll, nullptr);
+    const int sx = doll->x + 8 + 5, sy = doll->y + 19 + 5;
+    Press(sx, sy);
+    Move(sx + 10, sy + 10);
+    Frame();
+    ASSERT_TRUE(CObjectManager::drag.active) << "picked up: the layer is free again";
+    Sent();
+    Move(sx + 12, sy + 12);
+    Frame();
+    EXPECT_EQ(PaperdollWindows::Highlighted(), doll);
+    EXPECT_EQ(doll->previewLayer, 22);
+    Release(sx + 12, sy + 12);
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Bytes{0x13, 0x40, 0x00, 0x0A, 0x01, 22, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(PaperdollWindows::Highlighted(), nullptr);
+}
+
 TEST_F(PaperdollTest, ADragThatStartsAfterTheItemWentPicksNothingUp) {
     Wear(0x40000801, kRobe, 22, kPlayer);
     CPaperdollGump* doll = OpenDoll(kPlayer);
