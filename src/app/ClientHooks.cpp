@@ -222,6 +222,9 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     SetDisplayHooks(display);
     CInputWindow::SetHooks(MakeSpeechHooks());
     MacroRunner::SetHooks(MakeMacroHooks());
+    PaperdollWindows::toggleWarMode = [] {
+        if (current) current->ToggleWarMode();
+    };
 }
 
 ClientHooks::~ClientHooks() {

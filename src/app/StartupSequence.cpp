@@ -25,6 +25,8 @@
 #include "ui/InterfacePackets.h"
 #include "ui/ServerWindows.h"
 #include "ui/WeatherManager.h"
+#include "ui/PaperdollGump.h"
+#include "ui/StatusGump.h"
 #include "ui/MouseManager.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
@@ -106,6 +108,8 @@ Outcome StartManagers(StopStack& stops) {
     InterfacePackets::RegisterPackets();
     GenericGump::RegisterPackets();
     ContainerPackets::RegisterPackets();
+    PaperdollWindows::RegisterPackets();
+    StatusWindows::RegisterPackets();
     DataPackets::Register();
     ZNReport::message("CWinApp::startup(): begin.\n");
 

@@ -16,6 +16,8 @@
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/WeatherManager.h"
+#include "ui/PaperdollGump.h"
+#include "ui/StatusGump.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
@@ -37,11 +39,24 @@ void ClientWorldHooks::ContainerChanged(CContainerObj& container, bool full) {
 void ClientWorldHooks::ItemPutInContainer(CContainerObj& container, CDynamicObj& item) {
     ContainerPackets::ItemPutIn(container, item);
 }
-void ClientWorldHooks::ObjectDeleted(CDynamicObj& obj) { ContainerPackets::ObjectDeleted(obj); }
 void ClientWorldHooks::CloseBankWindow(CMobile&) { CContainerGump::CloseBankWindow(); }
 
 void ClientWorldHooks::GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) {
     UiGeneralInfo::Dispatch(from, sub, packet);
+}
+
+void ClientWorldHooks::EquipmentChanged(CMobile& mobile) { PaperdollWindows::EquipmentChanged(mobile); }
+
+void ClientWorldHooks::StatusChanged(uint32_t serial) { StatusWindows::StatusChanged(serial); }
+
+bool ClientWorldHooks::StatusWindowOpen(uint32_t serial) { return StatusWindows::StatusWindowOpen(serial); }
+
+void ClientWorldHooks::WarModeChanged(bool war) { PaperdollWindows::WarModeChanged(war); }
+
+void ClientWorldHooks::ObjectDeleted(CDynamicObj& obj) {
+    ContainerPackets::ObjectDeleted(obj);
+    PaperdollWindows::ObjectDeleted(obj);
+    StatusWindows::ObjectDeleted(obj);
 }
 
 void ClientWorldHooks::SystemText(const char* text, uint16_t hue) {

@@ -27,6 +27,11 @@ public:
     void ItemPutInContainer(CContainerObj& container, CDynamicObj& item) override;
     void ObjectDeleted(CDynamicObj& obj) override;
     void CloseBankWindow(CMobile& mobile) override;
+    // The paperdoll and status windows follow their mobiles (and go with them).
+    void EquipmentChanged(CMobile& mobile) override;
+    void StatusChanged(uint32_t serial) override;
+    bool StatusWindowOpen(uint32_t serial) override;
+    void WarModeChanged(bool war) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

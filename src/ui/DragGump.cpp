@@ -14,6 +14,7 @@
 #include "ui/GumpInput.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
+#include "ui/PaperdollGump.h"
 #include "world/Obj.h"
 #include "world/ObjectManager.h"
 
@@ -77,6 +78,7 @@ CDragGump::CDragGump(uint32_t serial_, uint16_t graphic_, uint16_t hue_, uint16_
 
 CDragGump::~CDragGump() {
     if (current == this) current = nullptr;
+    PaperdollWindows::HighlightForDrag(nullptr);
     CObjectManager::drag.active = false;
     if (MouseManager::Capture() == this) MouseManager::SetCapture(nullptr);
 }
@@ -100,7 +102,9 @@ void CDragGump::HandleCapturedMouseMove(int, int) {
     int hx = 0, hy = 0;
     MouseManager::GetPosition(&hx, &hy);
     CMapGump* map = CMapGump::pMapGump;
-    if (map && CGumpManager::GetGumpAt(hx, hy, this, false) == map) {
+    CGump* under = CGumpManager::GetGumpAt(hx, hy, this, false);
+    PaperdollWindows::HighlightForDrag(under);
+    if (map && under == map) {
         int lx = hx, ly = hy;
         map->ScreenToGumpCoords(&lx, &ly);
         map->HandleCapturedMouseMove(lx, ly);
@@ -140,6 +144,8 @@ bool CDragGump::DropAtScreen(int sx, int sy) {
     bool sent = false;
     if (target->IsMapGump()) {
         sent = static_cast<CMapGump*>(target)->DropAt(lx, ly);
+    } else if (target->IsPaperdollGump()) {
+        sent = PaperdollWindows::DropOn(*static_cast<CPaperdollGump*>(target), lx, ly);
     } else if (target->IsContainerGump()) {
         sent = static_cast<CContainerGump*>(target)->DropAt(lx, ly);
     }

@@ -8,7 +8,9 @@
 
 #include "ui/ContainerGump.h"
 #include "ui/Gump.h"
+#include "ui/PaperdollGump.h"
 #include "ui/ShopGump.h"
+#include "ui/StatusGump.h"
 
 // Fills frame `frame` of the gump with gump art `art` (allocating the image at the art's size).
 // False, with a report line, when the art is missing or its size is absurd.
@@ -80,26 +82,6 @@ public:
     bool IsToolTipGump() const override { return true; }
     void Draw(const Rect& clip) override;
     std::u16string text;
-};
-
-class CPaperdollGump : public CGump {
-public:
-    CPaperdollGump(int x, int y, CDynamicObj* mobile, int width, int height)
-        : CGump(x, y, nullptr, mobile, 1, width, height) {
-        name = "paperdoll gump";
-    }
-    bool IsPaperdollGump() const override { return true; }
-};
-
-class CStatusGump : public CGump {
-public:
-    CStatusGump(int x, int y, CDynamicObj* mobile, int width, int height, bool other)
-        : CGump(x, y, nullptr, mobile, 1, width, height), otherMobile(other) {
-        name = "status gump";
-    }
-    bool IsStatusGump() const override { return true; }
-    bool otherMobile;
-    bool showsBars = false;  // the three-bar form, kept inside the screen's margins when dragged
 };
 
 class CStackGump : public CGump {

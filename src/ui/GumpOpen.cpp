@@ -15,6 +15,7 @@
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
 #include "ui/TextGump.h"
+#include "world/Mobile.h"
 #include "world/Obj.h"
 
 namespace {
@@ -142,6 +143,14 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
             "pObj);' when pObj==NULL. Return value will also be NULL.\n");
         return nullptr;
     }
+    if (type == 8) {
+        // A status window composes its own images: the bar form for every mobile but the
+        // player's own.
+        if (!object || !object->IsMobile()) return nullptr;
+        CGump* status = new (std::nothrow) CStatusGump(static_cast<CMobile*>(object), !object->IsPlayer());
+        if (status) status->AddGump(parent);
+        return status;
+    }
     int w = 0, h = 0;
     GumpArtSize(type, &w, &h);
     if (type == 5000) {
@@ -163,10 +172,12 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
     const int sw = ScreenWidth(), sh = ScreenHeight();
     CGump* g = nullptr;
     switch (type) {
-        case 8:
-            g = new (std::nothrow) CStatusGump(0, 0, object, w, h, !(object && object->IsPlayer()));
-            break;
-        case 10: g = new (std::nothrow) CPaperdollGump(sw - w, 0, object, w, h); break;
+        case 10:
+            // A paperdoll composes its own images from its mobile.
+            if (!object || !object->IsMobile()) return nullptr;
+            g = new (std::nothrow) CPaperdollGump(sw - w, 0, static_cast<CMobile*>(object), "", false);
+            if (g) g->AddGump(parent);
+            return g;
         case 48: g = new (std::nothrow) CShopGump(150, 5, object, w, h); break;
         case 49: {
             int mx = 0, my = 0;

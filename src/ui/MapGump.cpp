@@ -372,18 +372,8 @@ void CMapGump::SingleClick(int x, int y) {
         if (!chosen) return;
         CDynamicObj* dyn = AsDynamic(chosen);
         if (dyn && dyn->IsMobile() && TargetNeedsWarning(*static_cast<CMobile*>(dyn), Targeting::TargetFlags())) {
-            const uint32_t cursor = Targeting::CursorId(), serial = dyn->serial;
-            const int tx = dyn->x, ty = dyn->y, tz = dyn->z;
-            const uint16_t body = dyn->graphic;
-            Targeting::End();
             SetHoveredMobile(0);
-            new (std::nothrow) CYesNoGump(
-                "This may flag you criminal!",
-                [=] {
-                    ClientRequests::TargetResponse(Targeting::kObject, cursor, 0, serial, uint16_t(tx), uint16_t(ty),
-                                                   int16_t(tz), body);
-                },
-                [=] { ClientRequests::TargetResponse(Targeting::kObject, cursor, 0, 0, 0xFFFF, 0xFFFF, 0, 0); });
+            ChooseTarget(dyn);
             return;
         }
         Targeting::Choose(chosen);
@@ -448,6 +438,25 @@ void CMapGump::DoubleClick(CDynamicObj* obj) {
         return;
     }
     UseItem(obj);
+}
+
+void CMapGump::ChooseTarget(CDynamicObj* dyn) {
+    if (!dyn || !Targeting::Active()) return;
+    if (dyn->IsMobile() && TargetNeedsWarning(*static_cast<CMobile*>(dyn), Targeting::TargetFlags())) {
+        const uint32_t cursor = Targeting::CursorId(), serial = dyn->serial;
+        const int tx = dyn->x, ty = dyn->y, tz = dyn->z;
+        const uint16_t body = dyn->graphic;
+        Targeting::End();
+        new (std::nothrow) CYesNoGump(
+            "This may flag you criminal!",
+            [=] {
+                ClientRequests::TargetResponse(Targeting::kObject, cursor, 0, serial, uint16_t(tx), uint16_t(ty),
+                                               int16_t(tz), body);
+            },
+            [=] { ClientRequests::TargetResponse(Targeting::kObject, cursor, 0, 0, 0xFFFF, 0xFFFF, 0, 0); });
+        return;
+    }
+    Targeting::Choose(dyn);
 }
 
 void CMapGump::UseItem(CDynamicObj* item) {

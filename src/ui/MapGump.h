@@ -49,6 +49,9 @@ public:
 
     // The actions, at game-window points.
     void SingleClick(int x, int y);
+    // Answers the targeting cursor with an object: a mobile whose choice may be a criminal act
+    // asks first (with "NotorietyQuery").
+    static void ChooseTarget(CDynamicObj* obj);
     void DoubleClick(CDynamicObj* obj);
     void StartDrag(int x, int y);
     // Uses an item (here or in a container window): remembers it as the last object used.

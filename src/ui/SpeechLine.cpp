@@ -19,6 +19,7 @@
 #include "render/Pixel.h"
 #include "render/UnicodeFont.h"
 #include "ui/SpeechKeywords.h"
+#include "ui/StatusGump.h"
 #include "ui/Targeting.h"
 
 namespace {
@@ -231,7 +232,6 @@ void CInputWindow::AnswerPrompt(uint32_t type, std::u16string_view text) {
 }
 
 void CInputWindow::PartyCommand(const std::u16string& line) {
-    // Parties are not kept by this client yet: every command answers as outside a party.
     std::string text = platform::Utf16ToUtf8(line);
     size_t space = text.find(' ');
     std::string word = text.substr(0, space);
@@ -242,6 +242,9 @@ void CInputWindow::PartyCommand(const std::u16string& line) {
     auto echo = [&] {
         if (S().echo) SystemText(word + " " + rest);
     };
+    const std::vector<Party::Member>& members = Party::Members();
+    const bool inParty = !members.empty();
+    const uint32_t invitation = Party::Invitation();
     int slot = 0;
     if (!folded.empty() && folded.size() <= 2 && std::all_of(folded.begin(), folded.end(), [](char c) {
             return c >= '0' && c <= '9';
@@ -252,18 +255,37 @@ void CInputWindow::PartyCommand(const std::u16string& line) {
         if (!Targeting::Active()) ClientRequests::PartyAddMember(0);
     } else if (folded == "rem") {
         echo();
-        SystemText("You are not in a party.");
+        if (inParty) ClientRequests::PartyRemoveMember(0);
+        else SystemText("You are not in a party.");
     } else if (folded == "quit") {
         echo();
         ClientRequests::PartyRemoveMember(CApp::playerSerial);
-    } else if (folded == "accept" || folded == "decline") {
+    } else if (folded == "accept") {
         echo();
-        SystemText("No one has invited you to be in a party.");
+        if (invitation) {
+            ClientRequests::PartyAccept(invitation, 0);
+            Party::ClearInvitation();
+        } else {
+            SystemText(inParty ? "You have already joined the party." : "No one has invited you to be in a party.");
+        }
+    } else if (folded == "decline") {
+        echo();
+        if (invitation) {
+            ClientRequests::PartyDecline(invitation);
+            Party::ClearInvitation();
+        } else {
+            SystemText(inParty ? "Too late to decline, you are already in the party. Try /quit."
+                               : "No one has invited you to be in a party.");
+        }
     } else if (folded == "list" || (space == 0 && text.size() > 0 && folded.empty())) {
         echo();
     } else if (slot >= 1 && slot <= 10) {
         echo();
-        SystemText("Note to self: " + rest);
+        if (!inParty) SystemText("Note to self: " + rest);
+        else if (size_t(slot) <= members.size())
+            ClientRequests::PartyTell(members[size_t(slot) - 1].serial, platform::Utf8ToUtf16(rest));
+    } else if (inParty) {
+        ClientRequests::PartyMessage(line);
     } else {
         SystemText("Note to self: " + text);
     }

@@ -95,6 +95,7 @@ public:
     std::string name;
     int32_t hits = 0, maxHits = 0, mana = 0, maxMana = 0, stamina = 0, maxStamina = 0;
     bool seen = false;  // looked at once for its name
+    bool renamable = false;  // the last 0x11 allows renaming it
 };
 
 class CPlayerMobile : public CMobile {

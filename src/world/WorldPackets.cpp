@@ -394,7 +394,7 @@ void MobileStatus(CClientSock&, CPacketReader& r) {  // 0x11
     uint32_t serial = r.Get32();
     std::string name = r.GetText(30);
     int hits = r.Get16(), maxHits = r.Get16();
-    r.Get8();  // rename allowed
+    const uint8_t renamable = r.Get8();
     uint8_t extended = r.Get8();
     uint8_t female = 0;
     int str = 0, dex = 0, intel = 0, stam = 0, maxStam = 0, mana = 0, maxMana = 0, armour = 0, weight = 0;
@@ -409,6 +409,7 @@ void MobileStatus(CClientSock&, CPacketReader& r) {  // 0x11
     if (r.Failed()) return;
     if (CMobile* m = OM::FindMobile(serial)) {
         m->name = name;
+        m->renamable = renamable != 0;
         m->hits = hits;
         m->maxHits = maxHits;
         if (m == OM::player) {

@@ -34,7 +34,7 @@ TEST(ClientMacroTest, MacroKeysSendTheirSpeech) {
     EXPECT_EQ(log.find("decoded 0xAD"), emote) << log;
     EXPECT_EQ(log.find("never sent"), std::string::npos) << log;
     // F5 toggles war mode (0x72); F2 asks for the player's own paperdoll (0x06).
-    EXPECT_NE(log.find("request 0x72 (5 bytes)"), std::string::npos) << log;
+    EXPECT_NE(log.find("decoded 0x72 war="), std::string::npos) << log;
     EXPECT_NE(log.find("decoded 0x06 serial=0x8000004D"), std::string::npos) << log;
 
     EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();

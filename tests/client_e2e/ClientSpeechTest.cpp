@@ -85,7 +85,7 @@ TEST_F(ClientSpeechTest, TheThirdLongLineWaitsTabAsksForWarCtrlQRepeats) {
     EXPECT_LT(second, third);
     // (56 - 30) / 30: the client told the player it queued the line.
     EXPECT_NE(s.ClientOutput().find("[Spam detected, speech queued for 0 seconds]"), std::string::npos) << s.ClientOutput();
-    const size_t war = log.find("request 0x72 (5 bytes)");
+    const size_t war = log.find("decoded 0x72 war=");
     ASSERT_NE(war, std::string::npos) << log;
     EXPECT_LT(third, war);
     // Ctrl+Q put the last line back; Enter sent it again.

@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Refs, WeakRefTest, ::testing::ValuesIn(kWeakRefs),
 
 TEST_F(GumpLinksTest, ObjectAndStatusLinksOfAMobileAreCleared) {
     auto* mobile = new CMobile(0x1234, 400, 0);
-    CGump* paperdoll = new CPaperdollGump(0, 0, mobile, 10, 10);
+    CGump* paperdoll = new CPaperdollGump(0, 0, mobile, "", false);
     paperdoll->AddGump(nullptr);
-    CGump* status = new CStatusGump(0, 0, mobile, 10, 10, true);
+    CGump* status = new CStatusGump(mobile, true);
     status->AddGump(nullptr);
     mobile->gumpLinks[0] = paperdoll;
     mobile->gumpLinks[1] = status;

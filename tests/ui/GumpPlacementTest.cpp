@@ -54,7 +54,10 @@ TEST_F(PlacementTest, DraggingKeepsFiftyPixelsOrTheWholeSizeOnScreen) {
         {"status bars: the left-top margin wins", 40, 20, 5000, 5000, 69, 50, true},
     };
     for (const auto& c : cases) {
-        CStatusGump g(0, 0, nullptr, c.w, c.h, true);
+        CStatusGump g(nullptr, false);
+        g.x = g.y = 0;
+        g.width = g.minimizedWidth = c.w;
+        g.height = g.minimizedHeight = c.h;
         g.showsBars = c.statusBars;
         Rect dirty{};
         g.MoveBy(c.dx, c.dy, true, &dirty, true);

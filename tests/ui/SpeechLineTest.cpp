@@ -1,6 +1,9 @@
 // The speech line: prefixes and modes, the limits of the line, Enter, recall, Escape, the
 // party and staff commands, and the 0xAD request in its two forms.
 #include "SpeechFixtures.h"
+#include "net/PacketReader.h"
+#include "ui/GeneralInfoUi.h"
+#include "ui/StatusGump.h"
 
 namespace speechtest {
 namespace {
@@ -162,6 +165,26 @@ TEST_F(SpeechTest, PartyLinesOutsideAPartyAreNotesToSelf) {
                                                "No one has invited you to be in a party.",
                                                "You are not in a party."}));
     EXPECT_TRUE(Sent().empty());
+}
+
+// An invitation (0xBF 6, action 7) is taken by "/accept": the accept with the leader's serial,
+// then the flag in a second request; afterwards there is nothing left to decline.
+TEST_F(SpeechTest, AnInvitationIsAcceptedOnceFromThePartyLine) {
+    UiGeneralInfo::Clear();
+    StatusWindows::RegisterPackets();
+    StatusWindows::ResetParty();
+    // What follows the sub-command: action 7 and the leader 0x00100022.
+    const Bytes invite = {0x07, 0x00, 0x10, 0x00, 0x22};
+    CPacketReader after(invite.data(), invite.size(), 0);
+    ASSERT_TRUE(UiGeneralInfo::Dispatch(socket, 6, after));
+    EXPECT_EQ(Party::Invitation(), 0x00100022u);
+    Say(u"/accept");
+    EXPECT_EQ(Sent(), (Bytes{0xBF, 0x00, 0x0A, 0x00, 0x06, 0x08, 0x00, 0x10, 0x00, 0x22,
+                             0xBF, 0x00, 0x07, 0x00, 0x06, 0x06, 0x00}));
+    Say(u"/decline");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(local.back(), "No one has invited you to be in a party.");
+    UiGeneralInfo::Clear();
 }
 
 TEST_F(SpeechTest, StaffCommandsNeedTheStaffBody) {

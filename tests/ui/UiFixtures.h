@@ -32,6 +32,32 @@ inline uint16_t PatternPixel(int x, int y, int seed) {
     return uint16_t(((x * 29 + y * 113 + seed * 977) % 0x7FFE) + 1);
 }
 
+// Serves the given gump art records through the data cache (number -> image; a size of its
+// own in `sizes` overrides the record's stated size).
+inline void InstallGumpArt(const std::map<int, Image>& art, const std::map<int, std::pair<int, int>>& sizes = {}) {
+    std::vector<std::vector<uint8_t>> files(DataFile::Count);
+    auto& index = files[DataFile::GumpIdx];
+    auto& content = files[DataFile::GumpArt];
+    const int top = art.empty() ? 0 : art.rbegin()->first;
+    for (int n = 0; n <= top; ++n) {
+        auto it = art.find(n);
+        if (it == art.end()) {
+            Put32(index, 0xFFFFFFFFu), Put32(index, 0), Put32(index, 0);
+            continue;
+        }
+        int32_t extra = 0;
+        std::vector<uint8_t> rec = fixture::EncodeGump(it->second, &extra);
+        if (auto s = sizes.find(n); s != sizes.end())
+            extra = int32_t(uint32_t(s->second.first) << 16 | uint32_t(s->second.second));
+        Put32(index, uint32_t(content.size())), Put32(index, uint32_t(rec.size())), Put32(index, uint32_t(extra));
+        content.insert(content.end(), rec.begin(), rec.end());
+    }
+    CDHDCache::shutdown();
+    CDHDCache::Options o;
+    CDHDCache::setOptions(o);
+    CDHDCache::InitInMemory(files, {});
+}
+
 class GumpTest : public fixture::RenderTest {
 protected:
     void SetUp() override { StartScreen(160, 120); }
@@ -64,28 +90,8 @@ protected:
 
     // Serves the given gump art records (number -> image; a size of its own in `sizes`
     // overrides the record's stated size).
-    void InstallArt(const std::map<int, Image>& art, const std::map<int, std::pair<int, int>>& sizes = {}) {
-        std::vector<std::vector<uint8_t>> files(DataFile::Count);
-        auto& index = files[DataFile::GumpIdx];
-        auto& content = files[DataFile::GumpArt];
-        const int top = art.empty() ? 0 : art.rbegin()->first;
-        for (int n = 0; n <= top; ++n) {
-            auto it = art.find(n);
-            if (it == art.end()) {
-                Put32(index, 0xFFFFFFFFu), Put32(index, 0), Put32(index, 0);
-                continue;
-            }
-            int32_t extra = 0;
-            std::vector<uint8_t> rec = fixture::EncodeGump(it->second, &extra);
-            if (auto s = sizes.find(n); s != sizes.end())
-                extra = int32_t(uint32_t(s->second.first) << 16 | uint32_t(s->second.second));
-            Put32(index, uint32_t(content.size())), Put32(index, uint32_t(rec.size())), Put32(index, uint32_t(extra));
-            content.insert(content.end(), rec.begin(), rec.end());
-        }
-        CDHDCache::shutdown();
-        CDHDCache::Options o;
-        CDHDCache::setOptions(o);
-        CDHDCache::InitInMemory(files, {});
+    static void InstallArt(const std::map<int, Image>& art, const std::map<int, std::pair<int, int>>& sizes = {}) {
+        InstallGumpArt(art, sizes);
     }
 
     // A top-level gump with a patterned frame image.

@@ -372,6 +372,25 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         out.messages.push_back(std::move(m));
     }
+    // party SERIAL... at=MS: the party's member list (0xBF sub-command 6, action 1), leader first
+    void Party(Line& l) {
+        const size_t n = l.FieldCount();
+        if (n < 1 || n > 10) {
+            l.Fail("'party' takes 1 to 10 serials");
+            return;
+        }
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        const size_t length = 7 + 4 * n;
+        m.bytes = {0xBF, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0, 6, 1,
+                   static_cast<uint8_t>(n)};
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t serial = static_cast<uint32_t>(l.Field(i, "serial", 1, 0xFFFFFFFFll));
+            for (int shift = 24; shift >= 0; shift -= 8) m.bytes.push_back(static_cast<uint8_t>(serial >> shift));
+        }
+        out.messages.push_back(std::move(m));
+    }
     // on ID reply HEX...: raw bytes answering every request with that id
     void On(Line& l) {
         if (l.FieldCount() < 3 || l.Text(1) != "reply") {
@@ -489,6 +508,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "say") p.Say(l);
         else if (k == "prompt") p.Prompt(l);
         else if (k == "packet") p.Packet(l);
+        else if (k == "party") p.Party(l);
         else if (k == "on") p.On(l);
         else if (k == "skill") p.Skill(l);
         else if (k == "dialog") p.Dialog(l);

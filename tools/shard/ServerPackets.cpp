@@ -168,6 +168,8 @@ Bytes StatValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current)
     return PacketWriter(id).Put32(serial).Put16(maximum).Put16(current).Finish();
 }
 
+Bytes WarModeEcho(uint8_t war) { return PacketWriter(0x72).Put8(war).Put8(0).Put8(0x32).Put8(0).Finish(); }
+
 Bytes SeasonChange(uint8_t season) { return PacketWriter(0xBC).Put8(season).Put8(1).Finish(); }
 
 Bytes SkillList(const Character& c) {

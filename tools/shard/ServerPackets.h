@@ -68,6 +68,8 @@ Bytes MobileMoving(const ScenarioMobile& m, const WalkPoint& at);
 Bytes MobileStatus(uint32_t serial, std::string_view name, const MobileStatusValues& v);
 // 0xA1 hits, 0xA2 mana, 0xA3 stamina.
 Bytes StatValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current);
+// War mode (0x72): the mode, then the three bytes the client echoes in its requests.
+Bytes WarModeEcho(uint8_t war);
 Bytes SeasonChange(uint8_t season);
 // The full skill list (0x3A type 0) of a character's three skills.
 Bytes SkillList(const Character& c);

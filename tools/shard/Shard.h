@@ -121,6 +121,8 @@ private:
     bool OnGeneralInfo(Connection& c, PacketReader& r);
     bool OnTipRequest(Connection& c, PacketReader& r);
     bool OnNoted(Connection& c, PacketReader& r);
+    bool OnWarMode(Connection& c, PacketReader& r);
+    bool OnRename(Connection& c, PacketReader& r);
     bool OnStatusRequest(Connection& c, PacketReader& r);
     // The scenario around the player: everything there at the entry, then one tick.
     void SendWorld(Connection& c, const Character& ch);

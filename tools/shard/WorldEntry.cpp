@@ -4,6 +4,7 @@
 #include "Shard.h"
 #include "ShardLog.h"
 #include "ShardWorld.h"
+#include "Speech.h"
 
 #include <openssl/rand.h>
 
@@ -29,9 +30,11 @@ void Shard::RegisterWorldHandlers() {
     AddRoute(0xA7, &Shard::OnTipRequest, {Stage::InWorld});
     // Known requests whose effect in the world comes later: taken note of, no answer.
     AddRoute(0x34, &Shard::OnStatusRequest, {Stage::InWorld});
+    AddRoute(0x72, &Shard::OnWarMode, {Stage::InWorld});
+    AddRoute(0x75, &Shard::OnRename, {Stage::InWorld});
     for (uint8_t id : {0x03, 0x2C, 0x3A, 0x3B,
-                       0x56, 0x66, 0x6F, 0x71, 0x72, 0x75, 0x7D, 0x93, 0x95, 0x98, 0x9B, 0x9F,
-                       0xAC, 0xB3, 0xB5, 0xB8, 0xBB, 0xC5})
+                       0x56, 0x66, 0x6F, 0x71, 0x7D, 0x93, 0x95, 0x98, 0x9F,
+                       0xAC, 0xB1, 0xB3, 0xB5, 0xB8, 0xBB, 0xC5})
         AddRoute(id, &Shard::OnNoted, {Stage::InWorld});
 }
 
@@ -179,6 +182,7 @@ bool Shard::OnStatusRequest(Connection& c, PacketReader& r) {
     uint8_t kind = r.Get8();
     uint32_t serial = r.Get32();
     if (r.Failed()) return false;
+    log_.Line("conn %u: decoded 0x34 kind=%u serial=0x%08X", c.Id(), kind, serial);
     const Character* ch = PlayedCharacter(c);
     if (!ch) return false;
     if (kind == 5 && serial == ch->serial) {
@@ -220,6 +224,10 @@ bool Shard::OnGeneralInfo(Connection& c, PacketReader& r) {
         uint32_t width = r.Get32(), height = r.Get32();
         if (r.Failed()) return false;
         log_.Line("conn %u: game area %ux%u", c.Id(), width, height);
+    } else if (sub == 12) {
+        uint32_t serial = r.Get32();
+        if (r.Failed()) return false;
+        log_.Line("conn %u: decoded 0xBF 12 serial=0x%08X", c.Id(), serial);
     } else if (sub == 11) {
         const uint8_t* code = r.GetBytes(4);
         if (r.Failed()) return false;
@@ -239,6 +247,25 @@ bool Shard::OnTipRequest(Connection& c, PacketReader& r) {
     c.Send(TipPacket(0, next, kTips[next]), log_);
     return true;
 }
+
+// War mode (0x72): the shard agrees to every change and echoes the mode back.
+bool Shard::OnWarMode(Connection& c, PacketReader& r) {
+    uint8_t war = r.Get8();
+    r.Get8(), r.Get8(), r.Get8();
+    if (r.Failed()) return false;
+    log_.Line("conn %u: decoded 0x72 war=%u", c.Id(), war);
+    c.Send(WarModeEcho(war ? 1 : 0), log_);
+    return true;
+}
+
+bool Shard::OnRename(Connection& c, PacketReader& r) {
+    uint32_t serial = r.Get32();
+    std::string name = r.GetText(30);
+    if (r.Failed()) return false;
+    log_.Line("conn %u: decoded 0x75 serial=0x%08X name=%s", c.Id(), serial, LogQuoted(name).c_str());
+    return true;
+}
+
 
 bool Shard::OnNoted(Connection& c, PacketReader& r) {
     log_.Line("conn %u: request 0x%02X (%zu bytes) has no effect yet", c.Id(), r.Id(),
