@@ -3,6 +3,9 @@
 #include "world/DrawItem.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
@@ -148,6 +151,64 @@ bool CLandTile::IsHidden() const {
 
 CStretchedLandTile::~CStretchedLandTile() = default;
 
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
+    tileId = id;
+    for (int i = 0; i < 4; ++i) corners[i] = c[i];
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    backFacing = c[2] >= c[0] + 11;
+
+    int8_t cells[3][3][4];
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const std::array<int8_t, 4> a = MapManager::GetCornerZ(nx + i, ny + j);
+            std::copy(a.begin(), a.end(), cells[j + 1][i + 1]);
+        }
+    ComputeLevels(cells, levels);
+
+    // Split along the diagonal whose corners differ least (ties along 0-2); each triangle
+    // keeps its highest corner, the earlier candidate winning on equal heights.
+    const auto higher = [c](int a, int b) { return c[b] > c[a] ? b : a; };
+    if (std::abs(c[0] - c[2]) <= std::abs(c[1] - c[3])) {
+        const uint8_t t[2][3] = {{0, 1, 2}, {2, 3, 0}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 2);
+        highest[1] = higher(higher(2, 3), 0);
+    } else {
+        const uint8_t t[2][3] = {{0, 1, 3}, {1, 2, 3}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 3);
+        highest[1] = higher(higher(2, 3), 1);
+    }
+}
+
+void CStretchedLandTile::ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]) {
+    // The normal of a cell, the mean of its two triangles' normals whichever way it is split:
+    // screen-x, screen-y and height components.
+    int32_t normal[3][3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int8_t* a = cells[j][i];
+            normal[j][i][0] = 88 * (a[3] - a[1]);
+            normal[j][i][1] = 88 * (a[0] - a[2]);
+            normal[j][i][2] = 968;
+        }
+    // The four cells around each corner: the top-left one of the 2 x 2 block, in cells[][].
+    static const int kBlock[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        int32_t n[3] = {0, 0, 0};
+        for (int dj = 0; dj < 2; ++dj)
+            for (int di = 0; di < 2; ++di)
+                for (int m = 0; m < 3; ++m) n[m] += normal[kBlock[k][1] + dj][kBlock[k][0] + di][m];
+        for (int m = 0; m < 3; ++m) n[m] >>= 2;
+        // The height component is never 0, so the length is not either.
+        const double f = 256.0 / std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        const int32_t nx = int32_t(n[0] * f), ny = int32_t(n[1] * f), nz = int32_t(n[2] * f);
+        levels[k] = std::clamp((100 * nx - 30 * ny + 23 * nz) / 1000, 0, 15);
+    }
+}
+
 void CStretchedLandTile::Release() {
     RemoveFromDrawList();
     delete this;
@@ -195,17 +256,8 @@ int CStretchedLandTile::GetZAt(int d) const {
 bool CStretchedLandTile::IsHidden() const {
     if (!inDrawTable) return true;
     if (!DrawMapThingie::terrainCut) return false;
-    // The two triangles share the split diagonal; each is hidden by its highest corner.
-    bool split02 = std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]);
-    int a, b;
-    if (split02) {
-        a = std::max({corners[0], corners[1], corners[2]});
-        b = std::max({corners[0], corners[2], corners[3]});
-    } else {
-        a = std::max({corners[1], corners[2], corners[3]});
-        b = std::max({corners[1], corners[3], corners[0]});
-    }
-    return a > DrawMapThingie::cutHeight && b > DrawMapThingie::cutHeight;
+    // Each triangle is cut away by its highest corner.
+    return corners[highest[0]] > DrawMapThingie::cutHeight && corners[highest[1]] > DrawMapThingie::cutHeight;
 }
 
 // ---- big-mob pieces -------------------------------------------------------------------------
