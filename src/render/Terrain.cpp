@@ -23,25 +23,38 @@ constexpr int kMaxLevel = 15;
 constexpr int kVoidTile = 2;
 constexpr int kTextureLimit = 4096;
 
-// The darkening table spread over the three channels of a frame pixel: channel[k][v] is
-// D[k][v] already in its place, so a shaded pixel is three lookups and two ors.
+// The darkening table spread over the channels of a frame pixel, already in their places:
+// redGreen[k][p >> 5] holds D[k][red] and D[k][green] of a texel p, blue[k][v] D[k][v], so
+// a shaded pixel is two lookups and an or.
 struct ShadeTables {
-    uint16_t red[kMaxLevel + 1][32], green[kMaxLevel + 1][32], blue[kMaxLevel + 1][32];
+    uint16_t redGreen[kMaxLevel + 1][1024];
+    uint16_t blue[kMaxLevel + 1][32];
 };
 
 ShadeTables BuildShade(bool f565) {
     ShadeTables t{};
     const uint8_t (*d)[32] = DarkeningTable();
-    for (int k = 0; k <= kMaxLevel; ++k)
-        for (int v = 0; v < 32; ++v) {
-            const uint16_t p = Pix::Make(d[k][v], d[k][v], d[k][v]);
-            const uint16_t f = f565 ? Pix::To565(p) : p;
-            t.red[k][v] = uint16_t(f & (f565 ? 0xF800 : 0x7C00));
-            t.green[k][v] = uint16_t(f & (f565 ? 0x07E0 : 0x03E0));
-            t.blue[k][v] = uint16_t(f & 0x1F);
+    for (int k = 0; k <= kMaxLevel; ++k) {
+        for (int v = 0; v < 1024; ++v) {
+            const uint16_t p = Pix::Make(d[k][v >> 5], d[k][v & 31], 0);
+            t.redGreen[k][v] = f565 ? Pix::To565(p) : p;
         }
+        for (int v = 0; v < 32; ++v) t.blue[k][v] = d[k][v];
+    }
     return t;
 }
+
+// 4096 / n for the span widths of a screen, so that a row costs no division.
+struct Reciprocals {
+    static constexpr int kCount = 4096;
+    int32_t r[kCount];
+    Reciprocals() {
+        r[0] = 0;
+        for (int n = 1; n < kCount; ++n) r[n] = kOne / n;
+    }
+    int32_t operator()(int n) const { return n < kCount ? r[n] : kOne / n; }
+};
+const Reciprocals kReciprocal;
 
 const ShadeTables& Shade() {
     static const ShadeTables t555 = BuildShade(false), t565 = BuildShade(true);
@@ -83,20 +96,34 @@ struct Texture {
     int32_t mask;  // side - 1: a coordinate that rounds past the edge wraps, never leaves
 };
 
-template <bool kGrey>
+template <bool kGrey, bool kClamp>
 void Span(uint16_t* row, int x, int end, int32_t column, int32_t texRow, int32_t level, int32_t dcolumn,
           int32_t drow, int32_t dlevel, const Texture& tex, const ShadeTables& shade, const uint16_t* greyTable) {
     for (; x < end; ++x) {
         uint16_t p = tex.texels[((texRow >> kFix) & tex.mask) << tex.shift | ((column >> kFix) & tex.mask)];
         if constexpr (kGrey) p = greyTable[p & 0x7FFF];
         int k = level >> kFix;
-        // Rounding of the per-pixel steps may carry the level a little past its ends.
-        k = k < 0 ? 0 : k > kMaxLevel ? kMaxLevel : k;
-        row[x] = uint16_t(shade.red[k][(p >> 10) & 31] | shade.green[k][(p >> 5) & 31] | shade.blue[k][p & 31]);
+        if constexpr (kClamp) k = k < 0 ? 0 : k > kMaxLevel ? kMaxLevel : k;
+        row[x] = uint16_t(shade.redGreen[k][(p >> 5) & 1023] | shade.blue[k][p & 31]);
         column += dcolumn;
         texRow += drow;
         level += dlevel;
     }
+}
+
+// The level runs linearly along a span, so its ends tell whether any pixel needs the clamp:
+// rounding of the per-pixel steps may carry it a little past 0 or 15.
+template <bool kGrey>
+void ShadedSpan(uint16_t* row, int x, int end, int32_t column, int32_t texRow, int32_t level, int32_t dcolumn,
+                int32_t drow, int32_t dlevel, const Texture& tex, const ShadeTables& shade,
+                const uint16_t* greyTable) {
+    if (x >= end) return;
+    const int64_t last = level + int64_t(end - 1 - x) * dlevel;
+    constexpr int64_t kTop = int64_t(kMaxLevel + 1) << kFix;
+    if (level >= 0 && level < kTop && last >= 0 && last < kTop)
+        Span<kGrey, false>(row, x, end, column, texRow, level, dcolumn, drow, dlevel, tex, shade, greyTable);
+    else
+        Span<kGrey, true>(row, x, end, column, texRow, level, dcolumn, drow, dlevel, tex, shade, greyTable);
 }
 
 int32_t PixelStep(int32_t left, int32_t right, int32_t r) {
@@ -146,7 +173,7 @@ void DrawTexturedTriangle(const Surface& frame, const uint16_t* texture, int ext
             const int xs = left.x >> kFix, xe = right.x >> kFix;
             // The right end is never written: crossed or touching edges leave nothing to draw.
             if (xe > xs) {
-                const int32_t r = kOne / (xe - xs + 1);
+                const int32_t r = kReciprocal(xe - xs + 1);
                 const int32_t dcolumn = PixelStep(left.column, right.column, r);
                 const int32_t drow = PixelStep(left.row, right.row, r);
                 const int32_t dlevel = PixelStep(left.level, right.level, r);
@@ -161,8 +188,8 @@ void DrawTexturedTriangle(const Surface& frame, const uint16_t* texture, int ext
                 }
                 const int end = std::min(xe, clip.right);
                 uint16_t* line = frame.At(0, y);
-                if (grey) Span<true>(line, x, end, column, row, level, dcolumn, drow, dlevel, tex, shade, greyTable);
-                else Span<false>(line, x, end, column, row, level, dcolumn, drow, dlevel, tex, shade, nullptr);
+                if (grey) ShadedSpan<true>(line, x, end, column, row, level, dcolumn, drow, dlevel, tex, shade, greyTable);
+                else ShadedSpan<false>(line, x, end, column, row, level, dcolumn, drow, dlevel, tex, shade, nullptr);
             }
         }
         left.Step();
