@@ -152,19 +152,39 @@ bool CLandTile::IsHidden() const {
 CStretchedLandTile::~CStretchedLandTile() = default;
 
 void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
-    tileId = id;
-    for (int i = 0; i < 4; ++i) corners[i] = c[i];
-    x = int16_t(nx);
-    y = int16_t(ny);
-    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
-    backFacing = c[2] >= c[0] + 11;
-
     int8_t cells[3][3][4];
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {
             const std::array<int8_t, 4> a = MapManager::GetCornerZ(nx + i, ny + j);
             std::copy(a.begin(), a.end(), cells[j + 1][i + 1]);
         }
+    Setup(id, nx, ny, c, cells);
+}
+
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4],
+                              uint16_t inside) {
+    // The corners of cell (x + i, y + j) are the points (i, j), (i + 1, j), (i + 1, j + 1),
+    // (i, j + 1) of the area (0 off the map); a cell off the map has all four at 0.
+    int8_t cells[3][3][4];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const bool on = inside & (1u << (4 * j + i));
+            int8_t* k = cells[j][i];
+            k[0] = on ? area[j][i] : 0;
+            k[1] = on ? area[j][i + 1] : 0;
+            k[2] = on ? area[j + 1][i + 1] : 0;
+            k[3] = on ? area[j + 1][i] : 0;
+        }
+    Setup(id, nx, ny, c, cells);
+}
+
+void CStretchedLandTile::Setup(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t cells[3][3][4]) {
+    tileId = id;
+    for (int i = 0; i < 4; ++i) corners[i] = c[i];
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    backFacing = c[2] >= c[0] + 11;
     ComputeLevels(cells, levels);
 
     // Split along the diagonal whose corners differ least (ties along 0-2); each triangle
@@ -183,29 +203,57 @@ void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
     }
 }
 
+namespace {
+
+// The level of a vertex normal (nx, ny, nz): normalised to length 256 (each component cut
+// toward zero), then weighted 100, -30 and 23 and divided by 1000, held to 0-15.
+int32_t LevelOfNormal(int32_t nx, int32_t ny, int32_t nz) {
+    // The height component is never 0, so the length is not either.
+    const double f = 256.0 / std::sqrt(double(nx) * nx + double(ny) * ny + double(nz) * nz);
+    const int32_t x = int32_t(nx * f), y = int32_t(ny * f), z = int32_t(nz * f);
+    return std::clamp((100 * x - 30 * y + 23 * z) / 1000, 0, 15);
+}
+
+// A corner's normal is (22 sx, 22 sy, 968), sx and sy the sums of the four cells' corner
+// differences; the levels of the gentle slopes, which are nearly all of them, are worked
+// out once.
+constexpr int kTableReach = 63;
+struct LevelTable {
+    int8_t level[2 * kTableReach + 1][2 * kTableReach + 1];
+    LevelTable() {
+        for (int sy = -kTableReach; sy <= kTableReach; ++sy)
+            for (int sx = -kTableReach; sx <= kTableReach; ++sx)
+                level[sy + kTableReach][sx + kTableReach] = int8_t(LevelOfNormal(22 * sx, 22 * sy, 968));
+    }
+};
+
+int32_t CornerLevel(int sx, int sy) {
+    static const LevelTable table;
+    if (std::abs(sx) <= kTableReach && std::abs(sy) <= kTableReach)
+        return table.level[sy + kTableReach][sx + kTableReach];
+    return LevelOfNormal(22 * sx, 22 * sy, 968);
+}
+
+}  // namespace
+
 void CStretchedLandTile::ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]) {
-    // The normal of a cell, the mean of its two triangles' normals whichever way it is split:
-    // screen-x, screen-y and height components.
-    int32_t normal[3][3][3];
+    // The normal of a cell is (88 (a3 - a1), 88 (a0 - a2), 968) in screen-x, screen-y and
+    // height, the mean of its two triangles' normals whichever way it is split. A corner
+    // adds the normals of the four cells around it and shifts each sum right by 2: exactly
+    // (22 sx, 22 sy, 968) with sx and sy the sums of the differences.
+    int sx[3][3], sy[3][3];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const int8_t* a = cells[j][i];
-            normal[j][i][0] = 88 * (a[3] - a[1]);
-            normal[j][i][1] = 88 * (a[0] - a[2]);
-            normal[j][i][2] = 968;
+            sx[j][i] = a[3] - a[1];
+            sy[j][i] = a[0] - a[2];
         }
     // The four cells around each corner: the top-left one of the 2 x 2 block, in cells[][].
     static const int kBlock[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 4; ++k) {
-        int32_t n[3] = {0, 0, 0};
-        for (int dj = 0; dj < 2; ++dj)
-            for (int di = 0; di < 2; ++di)
-                for (int m = 0; m < 3; ++m) n[m] += normal[kBlock[k][1] + dj][kBlock[k][0] + di][m];
-        for (int m = 0; m < 3; ++m) n[m] >>= 2;
-        // The height component is never 0, so the length is not either.
-        const double f = 256.0 / std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-        const int32_t nx = int32_t(n[0] * f), ny = int32_t(n[1] * f), nz = int32_t(n[2] * f);
-        levels[k] = std::clamp((100 * nx - 30 * ny + 23 * nz) / 1000, 0, 15);
+        const int i = kBlock[k][0], j = kBlock[k][1];
+        levels[k] = CornerLevel(sx[j][i] + sx[j][i + 1] + sx[j + 1][i] + sx[j + 1][i + 1],
+                                sy[j][i] + sy[j][i + 1] + sy[j + 1][i] + sy[j + 1][i + 1]);
     }
 }
 

@@ -113,3 +113,29 @@ TEST(StretchedLandSplit, ABottomCornerElevenAboveTheTopOneFacesAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map manager hands over the 4 x 4 points around the cell it has already read: a cell
+// whose own point lies off the map counts all its corners as 0, a point off the map as
+// height 0. Here the column x - 1 is off the map.
+TEST(StretchedLandLevels, ThePointsAroundTheCellGiveTheSameCellsAsTheMap) {
+    const int8_t area[4][4] = {{0, 3, 6, 2}, {0, 9, 20, 4}, {0, 5, 12, 7}, {0, 1, 2, 8}};
+    const uint16_t inside = 0xEEEE;  // bits 4 j + i for i = 1..3
+    Cells cells;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const bool on = i > 0;
+            cells[j][i][0] = on ? area[j][i] : 0;
+            cells[j][i][1] = on ? area[j][i + 1] : 0;
+            cells[j][i][2] = on ? area[j + 1][i + 1] : 0;
+            cells[j][i][3] = on ? area[j + 1][i] : 0;
+        }
+    const std::array<int32_t, 4> want = Levels(cells);
+    const int8_t corners[4] = {9, 20, 12, 5};
+    CStretchedLandTile t(3, 10, 10, corners, area, inside);
+    EXPECT_EQ((std::array<int32_t, 4>{t.levels[0], t.levels[1], t.levels[2], t.levels[3]}), want);
+    EXPECT_NE(want, (std::array<int32_t, 4>{5, 5, 5, 5}));
+}
+
+}  // namespace
