@@ -297,6 +297,12 @@ scanned:
     if (!flat) {
         lc.stretched = true;
         lc.z = sum >> 2;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const int v = at[(j - 1) * strip.w + (i - 1)];
+                lc.area[j][i] = int8_t(v == kNoCell ? 0 : v);
+                if (v != kNoCell) lc.areaInside = uint16_t(lc.areaInside | 1u << (4 * j + i));
+            }
     }
     return lc;
 }

@@ -15,6 +15,10 @@ struct LandCell {
     int x, y, z;
     std::array<int8_t, 4> corners;  // (0,0), (1,0), (1,1), (0,1)
     bool stretched;                  // drawn as a textured, stretched tile
+    // Stretched only: the heights of the points (x - 1 + i, y - 1 + j) as area[j][i], 0 off the
+    // map, and bit 4 j + i of areaInside set for those on it.
+    int8_t area[4][4];
+    uint16_t areaInside;
 };
 
 // A static of a statics block as it becomes a static object.

@@ -471,14 +471,19 @@ int TextureSide(const ArtRecord& rec) {
     return rec.length >= 2 * side * side ? side : 0;
 }
 
-bool DrawTextureRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
-    if (!rec) return false;
-    const int side = TextureSide(rec);
-    if (side == 0) {
+const uint16_t* TextureTexels(const ArtRecord& rec) {
+    if (!rec) return nullptr;
+    if (TextureSide(rec) == 0) {
         ReportBadRecord("texture", rec.number, "size does not match its length");
-        return false;
+        return nullptr;
     }
-    const uint16_t* src = Words(Aligned(rec));
+    return Words(Aligned(rec));
+}
+
+bool DrawTextureRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
+    const uint16_t* src = TextureTexels(rec);
+    if (!src) return false;
+    const int side = TextureSide(rec);
     const Rect c = ClipTo(clip, dst);
     const int r0 = std::max(0, c.top - y), r1 = std::min(side, c.bottom - y);
     const int a = std::max(0, c.left - x), b = std::min(side, c.right - x);

@@ -48,6 +48,9 @@ uint16_t GumpRecordPixelAt(const ArtRecord& rec, int x, int y);
 // Texture map: side 64 << extra.
 int TextureSide(const ArtRecord& rec);
 bool DrawTextureRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
+// The texels of a texture record, side x side raw pixels; null when the record is absent or
+// its size does not match its length (reported once).
+const uint16_t* TextureTexels(const ArtRecord& rec);
 
 // --- through the data cache ---------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
+#include "render/Terrain.h"
 #include "world/DrawHost.h"
 #include "world/DrawTable.h"
 #include "world/Mobile.h"
@@ -288,12 +289,11 @@ bool MobileHit(const CMobile& m, int wx, int wy) {
 // --- land --------------------------------------------------------------------------------------
 
 void DrawLandNode(const CDrawItem& n, const Rect& clip) {
-    const uint16_t tile = n.IsStretchedLand() ? static_cast<const CStretchedLandTile&>(n).tileId
-                                              : static_cast<const CLandTile&>(n).tileId;
-    const int art = DefLookup(GetDefMap(DefFile::Art), tile, 0);
-    const Rect box = n.IsStretchedLand() ? WorldToWindow(DrawMapThingie::LandBox(n.x, n.y, n.z)) : WorldToWindow(n.bounds);
-    if (PlayerIsGhost()) DrawLandGrey(art, box.left, box.top, clip, V().target);
-    else DrawLand(art, box.left, box.top, clip, V().target);
+    if (n.IsStretchedLand())
+        return DrawStretchedLand(static_cast<const CStretchedLandTile&>(n), n.bounds.left - V().camX,
+                                 22 * n.diagonalSum - V().camY, clip, V().target, PlayerIsGhost());
+    const Rect box = WorldToWindow(n.bounds);
+    DrawFlatLand(static_cast<const CLandTile&>(n), box.left, box.top, clip, V().target, PlayerIsGhost());
 }
 
 // --- the host the world calls ------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include "world/DrawItem.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
@@ -148,6 +151,112 @@ bool CLandTile::IsHidden() const {
 
 CStretchedLandTile::~CStretchedLandTile() = default;
 
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
+    int8_t cells[3][3][4];
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const std::array<int8_t, 4> a = MapManager::GetCornerZ(nx + i, ny + j);
+            std::copy(a.begin(), a.end(), cells[j + 1][i + 1]);
+        }
+    Setup(id, nx, ny, c, cells);
+}
+
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4],
+                              uint16_t inside) {
+    // The corners of cell (x + i, y + j) are the points (i, j), (i + 1, j), (i + 1, j + 1),
+    // (i, j + 1) of the area (0 off the map); a cell off the map has all four at 0.
+    int8_t cells[3][3][4];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const bool on = inside & (1u << (4 * j + i));
+            int8_t* k = cells[j][i];
+            k[0] = on ? area[j][i] : 0;
+            k[1] = on ? area[j][i + 1] : 0;
+            k[2] = on ? area[j + 1][i + 1] : 0;
+            k[3] = on ? area[j + 1][i] : 0;
+        }
+    Setup(id, nx, ny, c, cells);
+}
+
+void CStretchedLandTile::Setup(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t cells[3][3][4]) {
+    tileId = id;
+    for (int i = 0; i < 4; ++i) corners[i] = c[i];
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    backFacing = c[2] >= c[0] + 11;
+    ComputeLevels(cells, levels);
+
+    // Split along the diagonal whose corners differ least (ties along 0-2); each triangle
+    // keeps its highest corner, the earlier candidate winning on equal heights.
+    const auto higher = [c](int a, int b) { return c[b] > c[a] ? b : a; };
+    if (std::abs(c[0] - c[2]) <= std::abs(c[1] - c[3])) {
+        const uint8_t t[2][3] = {{0, 1, 2}, {2, 3, 0}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 2);
+        highest[1] = higher(higher(2, 3), 0);
+    } else {
+        const uint8_t t[2][3] = {{0, 1, 3}, {1, 2, 3}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 3);
+        highest[1] = higher(higher(2, 3), 1);
+    }
+}
+
+namespace {
+
+// The level of a vertex normal (nx, ny, nz): normalised to length 256 (each component cut
+// toward zero), then weighted 100, -30 and 23 and divided by 1000, held to 0-15.
+int32_t LevelOfNormal(int32_t nx, int32_t ny, int32_t nz) {
+    // The height component is never 0, so the length is not either.
+    const double f = 256.0 / std::sqrt(double(nx) * nx + double(ny) * ny + double(nz) * nz);
+    const int32_t x = int32_t(nx * f), y = int32_t(ny * f), z = int32_t(nz * f);
+    return std::clamp((100 * x - 30 * y + 23 * z) / 1000, 0, 15);
+}
+
+// A corner's normal is (22 sx, 22 sy, 968), sx and sy the sums of the four cells' corner
+// differences; the levels of the gentle slopes, which are nearly all of them, are worked
+// out once.
+constexpr int kTableReach = 63;
+struct LevelTable {
+    int8_t level[2 * kTableReach + 1][2 * kTableReach + 1];
+    LevelTable() {
+        for (int sy = -kTableReach; sy <= kTableReach; ++sy)
+            for (int sx = -kTableReach; sx <= kTableReach; ++sx)
+                level[sy + kTableReach][sx + kTableReach] = int8_t(LevelOfNormal(22 * sx, 22 * sy, 968));
+    }
+};
+
+int32_t CornerLevel(int sx, int sy) {
+    static const LevelTable table;
+    if (std::abs(sx) <= kTableReach && std::abs(sy) <= kTableReach)
+        return table.level[sy + kTableReach][sx + kTableReach];
+    return LevelOfNormal(22 * sx, 22 * sy, 968);
+}
+
+}  // namespace
+
+void CStretchedLandTile::ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]) {
+    // The normal of a cell is (88 (a3 - a1), 88 (a0 - a2), 968) in screen-x, screen-y and
+    // height, the mean of its two triangles' normals whichever way it is split. A corner
+    // adds the normals of the four cells around it and shifts each sum right by 2: exactly
+    // (22 sx, 22 sy, 968) with sx and sy the sums of the differences.
+    int sx[3][3], sy[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int8_t* a = cells[j][i];
+            sx[j][i] = a[3] - a[1];
+            sy[j][i] = a[0] - a[2];
+        }
+    // The four cells around each corner: the top-left one of the 2 x 2 block, in cells[][].
+    static const int kBlock[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const int i = kBlock[k][0], j = kBlock[k][1];
+        levels[k] = CornerLevel(sx[j][i] + sx[j][i + 1] + sx[j + 1][i] + sx[j + 1][i + 1],
+                                sy[j][i] + sy[j][i + 1] + sy[j + 1][i] + sy[j + 1][i + 1]);
+    }
+}
+
 void CStretchedLandTile::Release() {
     RemoveFromDrawList();
     delete this;
@@ -195,17 +304,8 @@ int CStretchedLandTile::GetZAt(int d) const {
 bool CStretchedLandTile::IsHidden() const {
     if (!inDrawTable) return true;
     if (!DrawMapThingie::terrainCut) return false;
-    // The two triangles share the split diagonal; each is hidden by its highest corner.
-    bool split02 = std::abs(corners[0] - corners[2]) <= std::abs(corners[1] - corners[3]);
-    int a, b;
-    if (split02) {
-        a = std::max({corners[0], corners[1], corners[2]});
-        b = std::max({corners[0], corners[2], corners[3]});
-    } else {
-        a = std::max({corners[1], corners[2], corners[3]});
-        b = std::max({corners[1], corners[3], corners[0]});
-    }
-    return a > DrawMapThingie::cutHeight && b > DrawMapThingie::cutHeight;
+    // Each triangle is cut away by its highest corner.
+    return corners[highest[0]] > DrawMapThingie::cutHeight && corners[highest[1]] > DrawMapThingie::cutHeight;
 }
 
 // ---- big-mob pieces -------------------------------------------------------------------------

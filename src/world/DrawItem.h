@@ -89,12 +89,16 @@ public:
 class CStretchedLandTile final : public CDrawItem {
 public:
     // c: the heights at (0,0), (1,0), (1,1), (0,1); z is their mean.
-    CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4]) : tileId(id) {
-        for (int i = 0; i < 4; ++i) corners[i] = c[i];
-        x = int16_t(nx);
-        y = int16_t(ny);
-        z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4]) { Init(id, nx, ny, c); }
+    // With the heights of the 4 x 4 points around the cell already read (see LandCell).
+    CStretchedLandTile(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4], uint16_t inside) {
+        Init(id, nx, ny, c, area, inside);
     }
+    // Stores the tile and works out its drawing data: the back-facing flag, the shading
+    // level of each corner from the ground around the cell (read from the map manager, or
+    // from `area` where given), the split and the highest corner of each triangle.
+    void Init(uint16_t id, int nx, int ny, const int8_t c[4]);
+    void Init(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4], uint16_t inside);
     ~CStretchedLandTile() override;
     void Release() override;
     void Draw(const ScreenRect& clip) override;
@@ -110,11 +114,24 @@ public:
     static ObjectPool pool;
     ZN_POOLED_CLASS(pool)
 
+    // The shading levels (0 brightest - 15) of the four corners from the corner heights of
+    // the nine cells around the tile, cells[j + 1][i + 1] being cell (x + i, y + j).
+    static void ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]);
+
+private:
+    void Setup(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t cells[3][3][4]);
+
+public:
+
     uint16_t tileId;
     int8_t corners[4];
-    // Drawing data of the terrain renderer (vertex levels, split, ...), filled and read by
-    // it alone.
-    int32_t drawData[16] = {};
+    // Drawing data, set by Init: a tile whose bottom corner lies at or above its top corner
+    // on screen is never drawn; the two triangles of the split in drawing order (corner
+    // indices) with the highest corner of each.
+    bool backFacing = false;
+    int32_t levels[4] = {};
+    uint8_t triangles[2][3] = {};
+    int32_t highest[2] = {};
 };
 
 // One band of a large mobile or corpse below its foot line, linked in a cell further down

@@ -52,7 +52,8 @@ void WorldMap::CreateLand(const LandCell& cell) {
     // Called on the land classes themselves: they are final, so the insertion is a direct
     // call.
     if (cell.stretched)
-        (new CStretchedLandTile(cell.tileId, cell.x, cell.y, cell.corners.data()))->AddToDrawList();
+        (new CStretchedLandTile(cell.tileId, cell.x, cell.y, cell.corners.data(), cell.area, cell.areaInside))
+            ->AddToDrawList();
     else
         (new CLandTile(cell.tileId, cell.x, cell.y, cell.z))->AddToDrawList();
 }

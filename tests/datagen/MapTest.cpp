@@ -183,3 +183,35 @@ TEST(DatagenMap, CheckTableListsEveryBlockWithItsDigest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ground shapes of the terrain drawing, read back from the map, the texture index and
+// art.def.
+TEST(DatagenMap, TerrainShapesNorthWestOfTheStart) {
+    // The knoll: a drop of 11 from the peak to the points around it.
+    EXPECT_EQ(CellAt(datagen::kKnollX, datagen::kKnollY).z, 20);
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+            if (i || j) EXPECT_EQ(CellAt(datagen::kKnollX + i, datagen::kKnollY + j).z, 9) << i << "," << j;
+    EXPECT_EQ(CellAt(datagen::kKnollX - 2, datagen::kKnollY - 2).land, datagen::kLandRock);
+    const IndexRecord rock = Index(File("texidx.mul"), 3);
+    EXPECT_EQ(rock.extra, 1u) << "the knoll's texture has side 128";
+    // The needle cell: corners (0, 0, 0, 25).
+    EXPECT_EQ(CellAt(datagen::kNeedleX, datagen::kNeedleY).z, 0);
+    EXPECT_EQ(CellAt(datagen::kNeedleX + 1, datagen::kNeedleY).z, 0);
+    EXPECT_EQ(CellAt(datagen::kNeedleX + 1, datagen::kNeedleY + 1).z, 0);
+    EXPECT_EQ(CellAt(datagen::kNeedleX, datagen::kNeedleY + 1).z, 25);
+    // The cobblestones slope and have no texture.
+    EXPECT_EQ(CellAt(datagen::kRoadSlopeX, datagen::kRoadSlopeY).land, datagen::kLandRoad);
+    EXPECT_NE(CellAt(datagen::kRoadSlopeX, datagen::kRoadSlopeY).z, CellAt(datagen::kRoadSlopeX + 1, datagen::kRoadSlopeY).z);
+    // The moss names a texture record that is absent.
+    EXPECT_EQ(CellAt(datagen::kNoTextureX, datagen::kNoTextureY).land, datagen::kLandNoTexture);
+    EXPECT_LT(Index(File("texidx.mul"), datagen::kTextureMissing).offset, 0);
+    // The glade is remapped to land 2.
+    EXPECT_EQ(CellAt(datagen::kGladeX, datagen::kGladeY).land, datagen::kLandGlade);
+    const auto& def = File("art.def");
+    EXPECT_NE(std::string(def.begin(), def.end()).find("\n6 {2} 0\n"), std::string::npos);
+}
+
+}  // namespace

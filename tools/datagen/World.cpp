@@ -17,6 +17,8 @@ const std::vector<LandTile>& LandTiles() {
         {kLandRoad, "cobblestones", 0, 0, Look::Road},
         {kLandOutside, "outside", kFlagImpassable, 0, Look::Void},
         {kLandCliff, "cliff", kFlagImpassable, 3, Look::Rock},
+        {kLandNoTexture, "moss", 0, kTextureMissing, Look::Grass},
+        {kLandGlade, "glade", 0, 1, Look::Grass},
     };
     return tiles;
 }
@@ -109,6 +111,11 @@ const std::vector<Landmark>& Landmarks() {
         {"walk_bridge", kYardBridgeX, kYardWaterY0, 0},
         {"walk_ledge20", kYardPlatformX1, kYardLedge20Y, 20},
         {"walk_ledge30", kYardPlatformX1, kYardLedge30Y, 30},
+        {"terrain_hill", kKnollX, kKnollY, kKnollPeak},
+        {"terrain_needle", kNeedleX, kNeedleY, 0},
+        {"terrain_road_slope", kRoadSlopeX, kRoadSlopeY, 0},
+        {"terrain_no_texture", kNoTextureX, kNoTextureY, 0},
+        {"terrain_glade", kGladeX, kGladeY, 0},
     };
     return marks;
 }
@@ -204,6 +211,33 @@ void AddWalkingYard(World& w) {
     }
 }
 
+// Ground shapes for the terrain drawing. A cell's height is that of its (0, 0) corner, so a
+// raised point lifts the corners of the four cells around it.
+void AddTerrainShapes(World& w) {
+    auto cell = [&](int x, int y) -> Cell& { return w.cells[y * kWorldSize + x]; };
+    // A rock knoll: the peak 11 above the eight points around it, so the cell north of the
+    // peak faces away; its cells lift, and the cells of its ring slope down to the grass.
+    for (int y = kKnollY - 2; y <= kKnollY + 1; ++y)
+        for (int x = kKnollX - 2; x <= kKnollX + 1; ++x) cell(x, y).land = kLandRock;
+    for (int y = kKnollY - 1; y <= kKnollY + 1; ++y)
+        for (int x = kKnollX - 1; x <= kKnollX + 1; ++x) cell(x, y).z = kKnollShoulder;
+    cell(kKnollX, kKnollY).z = kKnollPeak;
+    // One corner 25 up, the other three of the cell at 0.
+    cell(kNeedleX, kNeedleY + 1).z = 25;
+    // A cobblestone slope: no texture, so drawn flat at each cell's height.
+    for (int y = kRoadSlopeY; y <= kRoadSlopeY + 1; ++y)
+        for (int x = kRoadSlopeX; x <= kRoadSlopeX + 1; ++x) cell(x, y).land = kLandRoad;
+    for (int y = kRoadSlopeY; y <= kRoadSlopeY + 2; ++y) cell(kRoadSlopeX + 1, y).z = 6;
+    // Sloped ground whose texture is missing.
+    for (int y = kNoTextureY; y <= kNoTextureY + 1; ++y)
+        for (int x = kNoTextureX; x <= kNoTextureX + 1; ++x) cell(x, y).land = kLandNoTexture;
+    cell(kNoTextureX + 1, kNoTextureY + 1).z = 5;
+    // Land remapped to land 2, flat and sloped.
+    for (int y = kGladeY; y <= kGladeY + 1; ++y)
+        for (int x = kGladeX; x <= kGladeX + 2; ++x) cell(x, y).land = kLandGlade;
+    cell(kGladeX + 2, kGladeY + 1).z = 3;
+}
+
 World Build() {
     World w;
     w.cells.resize(kWorldSize * kWorldSize);
@@ -211,6 +245,7 @@ World Build() {
         for (int x = 0; x < kWorldSize; ++x) w.cells[y * kWorldSize + x] = Terrain(x, y);
     AddHouse(w);
     AddWalkingYard(w);
+    AddTerrainShapes(w);
     for (int y = 30; y < 100; ++y)
         for (int x = 160; x < 230; ++x)
             if (Hash(x, y) % 17 == 0 && w.At(x, y).land == kLandGrass) {

@@ -69,7 +69,18 @@ enum : uint16_t {
     kLandVoid = 0x0002, kLandGrass = 0x0003, kLandDirt = 0x0071, kLandRock = 0x022C,
     kLandWater = 0x00A8, kLandRoad = 0x0442, kLandOutside = 580,
     kLandCliff = 0x0230,  // impassable rock
+    kLandNoTexture = 0x0005,  // names a texture record the file lacks: never drawn when stretched
+    kLandGlade = 0x0006,      // remapped to land 2 by art.def: never drawn
 };
+constexpr uint16_t kTextureMissing = 0x0077;  // no record in texmaps.mul
+
+// Ground shapes for the terrain drawing, north-west of the start and clear of the scenario
+// objects (README.md lists them).
+constexpr int kKnollX = 122, kKnollY = 134, kKnollPeak = 20, kKnollShoulder = 9;  // rock, texture of side 128
+constexpr int kNeedleX = 113, kNeedleY = 123;        // the cell with corners (0, 0, 0, 25)
+constexpr int kRoadSlopeX = 116, kRoadSlopeY = 123;  // cobblestones (no texture) on a slope, 2 x 2
+constexpr int kNoTextureX = 119, kNoTextureY = 123;  // 2 x 2 sloped cells with a missing texture
+constexpr int kGladeX = 112, kGladeY = 126;          // 3 x 2 cells of land remapped to land 2
 
 // The walking yard south-west of the start: one cell for each case of the walking rules
 // (README.md lists them). The shard's world.txt blocks the same impassable cells.

@@ -205,7 +205,9 @@ void WriteAnimations(DataSet& set) {
     set.AddText("anim3.def", "# actions of class-0 bodies\n5 {1} 0\n");
     set.AddText("anim4.def", "# actions of class-1 bodies\n");
     set.AddText("art.def", "# art remapping: the second lamp uses the first lamp's image\n"
-                           + std::to_string(0x4000 + kItemLampPost + 1) + " {" + std::to_string(0x4000 + kItemLampPost) + "} 0\n");
+                           + std::to_string(0x4000 + kItemLampPost + 1) + " {" + std::to_string(0x4000 + kItemLampPost) + "} 0\n"
+                           "# the glade is never drawn\n" + std::to_string(kLandGlade) + " {" +
+                           std::to_string(kLandVoid) + "} 0\n");
     set.AddText("body.def", "# ghosts are drawn with the living bodies\n402 {400} 0\n403 {401} 0\n");
     set.AddText("corpse.def", "# corpse bodies\n400 {400} 0\n401 {401} 0\n");
     set.Set("animated_bodies", "400 401 (people layout, groups 0-9 15 20-25), worn 500-505, "

@@ -34,7 +34,7 @@ void WriteArt(DataSet& set) {
 void WriteTextures(DataSet& set) {
     IndexedWriter tex(kTextureRecords);
     for (const LandTile& t : LandTiles()) {
-        if (!t.texture) continue;
+        if (!t.texture || t.texture == kTextureMissing) continue;
         int extra = t.look == Look::Rock ? 1 : 0;
         tex.Put(t.texture, EncodeTexture(DrawTextureLook(t.look, 64 << extra)), extra);
     }
