@@ -35,7 +35,6 @@
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
-#include "ui/WeatherManager.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpKinds.h"
@@ -49,6 +48,7 @@
 #include "ui/MouseManager.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
+#include "ui/WeatherManager.h"
 
 namespace {
 

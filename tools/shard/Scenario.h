@@ -93,7 +93,7 @@ struct ScenarioTimed {
 // Text sent a number of milliseconds after the entry: speech (0x1C, or 0xAE when Unicode)
 // or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file.
 struct ScenarioMessage {
-    enum Kind { Say, Prompt, Raw } kind;
+    enum Kind { Say, Prompt, Raw, Move } kind;
     int atMs;
     bool unicode;
     uint32_t serial;     // the speaker, or the prompt's serial
@@ -102,6 +102,8 @@ struct ScenarioMessage {
     uint16_t hue, font;  // Say
     std::string text;    // Say
     std::vector<uint8_t> bytes;  // Raw
+    uint16_t graphic;            // Move: the object (serial) shown again at x, y, z
+    int x, y, z;
 };
 
 // Raw bytes sent back whenever the client sends a request with this id (after the shard's
