@@ -37,7 +37,6 @@
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
 #include "ui/GenericGump.h"
-#include "ui/WeatherManager.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpKinds.h"
@@ -51,6 +50,7 @@
 #include "ui/MouseManager.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
+#include "ui/WeatherManager.h"
 
 namespace {
 

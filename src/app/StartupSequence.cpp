@@ -17,20 +17,22 @@
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
+#include "render/Light.h"
 #include "render/TextManager.h"
 #include "ui/ContainerGump.h"
 #include "ui/GenericGump.h"
 #include "ui/GumpInput.h"
 #include "ui/IncomingText.h"
 #include "ui/InterfacePackets.h"
-#include "ui/ServerWindows.h"
-#include "ui/WeatherManager.h"
 #include "ui/PaperdollGump.h"
-#include "ui/StatusGump.h"
+#include "ui/ServerWindows.h"
 #include "ui/MouseManager.h"
+#include "ui/StatusGump.h"
 #include "ui/Targeting.h"
 #include "ui/SpeechLine.h"
 #include "ui/GumpManager.h"
+#include "ui/WeatherManager.h"
+#include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
@@ -120,12 +122,15 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    // Not yet here: music, sound, paths, multis and regions.
+    // Not yet here: music, sound, paths and regions.
+    MultiManager::startup();
+    stops.Push("MultiManager", [] { MultiManager::shutdown(); });
     WeatherManager::startup();
     WeatherManager::RegisterPackets();
     stops.Push("WeatherManager", [] { WeatherManager::shutdown(); });
     AnimData::LoadFile();
-    // Not yet here: light.
+    LightManager::LoadLightShapes();
+    stops.Push("light shapes", [] { LightManager::FreeLightShapes(); });
 
     if (!locks.Acquire(kClientLock))
         return Refuse("Another instance of ZN is already running.", "ERROR", platform::BoxIcon::Error, 1);

@@ -12,7 +12,6 @@
 #include "core/MemoryManager.h"
 #include "core/ZNReport.h"
 #include "platform/FileSystem.h"
-#include "ui/WeatherManager.h"
 #include "ui/MapGump.h"
 #include "ui/Targeting.h"
 #include "ui/Gump.h"
@@ -22,8 +21,10 @@
 #include "ui/HtmlBox.h"
 #include "ui/ProfileGump.h"
 #include "ui/TextGump.h"
-#include "render/UnicodeFont.h"
+#include "ui/WeatherManager.h"
 #include "render/TextManager.h"
+#include "render/UnicodeFont.h"
+#include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 
 namespace WorldDump {
@@ -63,6 +64,12 @@ void AppendObject(std::string& out, const CDynamicObj& d) {
     if (d.IsMobile()) {
         const auto& m = static_cast<const CMobile&>(d);
         Append(out, " direction=%d notoriety=%d", m.Direction(), int(m.notoriety));
+    }
+    if (const MultiData* multi = d.multiData) {
+        int shown = 0;
+        for (const MultiComponent& c : multi->components) shown += c.obj->unplaced ? 0 : 1;
+        Append(out, " multi=%u components=%zu shown=%d radius=%d", unsigned(multi->multiId), multi->components.size(),
+               shown, multi->radius);
     }
     out += '\n';
 }

@@ -27,6 +27,8 @@ void ClientWorldHooks::PlayerPlaced(bool entered) {
     FollowPlayer(entered);
 }
 
+void ClientWorldHooks::LightChanged() { RedrawAll(); }
+
 void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {
     new (std::nothrow) CDragGump(serial, graphic, hue, amount);
 }

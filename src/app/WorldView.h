@@ -13,6 +13,8 @@ public:
     bool CursorFar() override;
 
     void PlayerPlaced(bool entered) override;
+    // A new global or personal light level darkens or lightens the whole view.
+    void LightChanged() override;
     // The picked-up item goes under the cursor in the drag gump, and leaves with it.
     void OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) override;
     void CloseDragWindow() override;

@@ -16,6 +16,7 @@
 #include "render/DirtyRects.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
+#include "render/Light.h"
 #include "render/Spans.h"
 #include "render/Terrain.h"
 #include "world/DrawHost.h"
@@ -300,6 +301,7 @@ void DrawLandNode(const CDrawItem& n, const Rect& clip) {
 
 class RenderDrawHost final : public DrawHost {
 public:
+    void LightChanged(const CObj& source) override { LightManager::DirtyLight(source); }
     bool ArtSize(uint16_t graphic, int* width, int* height) override {
         return StaticArtSize(GetStaticArt(CensoredArtGraphic(graphic)), width, height);
     }

@@ -9,6 +9,7 @@
 
 class CDrawItem;
 class CMobile;
+class CObj;
 
 // A rectangle in world-screen pixels (or game-window pixels where stated); right and bottom
 // exclusive.
@@ -43,6 +44,8 @@ public:
     virtual void MarkDirty(const ScreenRect& worldRect) {}
     // Everything must be painted again (the player's cell was emptied and refilled).
     virtual void RedrawAll() {}
+    // A light source was placed, moved or taken away: its light area needs redrawing.
+    virtual void LightChanged(const CObj& source) {}
     // Draws one node of the table clipped to a game-window rectangle.
     virtual void DrawItem(CDrawItem& item, const ScreenRect& clip) {}
     // Exact hit test of a node at a world-screen point that lies inside its bounds: the

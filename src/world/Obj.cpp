@@ -10,6 +10,7 @@
 #include "data/TileData.h"
 #include "world/DrawTable.h"
 #include "world/Mobile.h"
+#include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 
 constinit ObjectPool CObj::pool("CObj", sizeof(CObj), 512);
@@ -155,6 +156,7 @@ void CObj::RemoveFromWorld() {
     RemoveFromDrawList();
     CObjectManager::animationList.Unlink(this);
     if (onLightList) {
+        GetDrawHost().LightChanged(*this);
         CObjectManager::lightList.Unlink(this);
         onLightList = 0;
     }
@@ -191,6 +193,7 @@ void CObj::SetLocation(int nx, int ny, int nz) {
     if (TileData::IsLightSource(TileId()) && !onLightList) {
         CObjectManager::lightList.Push(this);
         onLightList = 1;
+        GetDrawHost().LightChanged(*this);
     }
 }
 
@@ -211,10 +214,14 @@ CDynamicObj::CDynamicObj(uint32_t s, uint16_t g, uint8_t increment) : CObj(g), s
     CObjectManager::dynamicList.Append(this);
 }
 
-CDynamicObj::~CDynamicObj() { CObjectManager::dynamicList.Unlink(this); }
+CDynamicObj::~CDynamicObj() {
+    MultiManager::ReleaseMulti(*this);
+    CObjectManager::dynamicList.Unlink(this);
+}
 
 void CDynamicObj::Release() {
     GetWorldHooks().ObjectDeleted(*this);
+    MultiManager::ReleaseMulti(*this);
     CObj::Release();
 }
 
@@ -241,7 +248,7 @@ void CDynamicObj::RemoveFromWorld() {
 bool CDynamicObj::IsWithinRange(int range, int px, int py) const {
     const CDynamicObj* top = Outermost();
     if (top != this) return top->IsWithinRange(range, px, py);
-    return CObj::IsWithinRange(range, px, py);
+    return CObj::IsWithinRange(multiData ? range + multiData->radius : range, px, py);
 }
 
 bool CDynamicObj::IsWorn() const {
@@ -383,6 +390,7 @@ void Equip(CDynamicObj* item, CMobile* mobile, int layer) {
     if (TileData::IsLightSource(item->TileId()) && !item->onLightList) {
         CObjectManager::lightList.Push(item);
         item->onLightList = 1;
+        GetDrawHost().LightChanged(*item);
     }
     GetWorldHooks().EquipmentChanged(*mobile);
 }

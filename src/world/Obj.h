@@ -11,6 +11,7 @@
 class CMobile;
 class CObj;
 class CBigMobComponent;
+struct MultiData;
 
 // An overhead text or effect attached to an object; it removes itself from the object when
 // destroyed, and the object destroys its attachments when it dies.
@@ -112,7 +113,8 @@ public:
     void Release() override;
     bool IsTransient() const override { return true; }
     void RemoveFromWorld() override;
-    // A contained or worn object is measured at its outermost owner.
+    // A contained or worn object is measured at its outermost owner; a multi's range is
+    // widened by its radius.
     bool IsWithinRange(int range, int px, int py) const override;
     bool IsWorn() const override;
     bool IsMovable() const override;
@@ -133,6 +135,7 @@ public:
     void* gumpLinks[2] = {nullptr, nullptr};
     bool isMulti = false;
     uint16_t multiId = 0;
+    MultiData* multiData = nullptr;  // a built multi's components (MultiManager)
     uint8_t serverFlags = 0;
     uint8_t layer = 0;
     int32_t personalLight = 0;

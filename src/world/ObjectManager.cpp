@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "world/DrawTable.h"
+#include "world/MultiManager.h"
 #include "world/Walk.h"
 #include "world/WorldMap.h"
 
@@ -253,8 +254,15 @@ void CObjectManager::HandleMove(uint32_t serial, uint16_t graphic, uint8_t incre
         obj->SetHue(hue);
         obj->isMulti = multi;
         obj->multiId = multiId;
-        obj->SetGraphic(graphic);
-        obj->SetLocation(x, y, z);
+        if (multi) {
+            // A built multi keeps the graphic of its record's first entry.
+            if (!obj->multiData || obj->multiData->multiId != multiId) obj->SetGraphic(graphic);
+            MultiManager::PlaceMulti(*obj, x, y, z, multiId);
+        } else {
+            MultiManager::ReleaseMulti(*obj);
+            obj->SetGraphic(graphic);
+            obj->SetLocation(x, y, z);
+        }
     }
     // 7. Labels kept for the serial come back.
     if (created) {
@@ -319,6 +327,9 @@ void CObjectManager::DeleteObject(uint32_t serial) {
 }
 
 void CObjectManager::ClearWorld() {
+    // Multi pieces stand in the world list too: their multis release them first.
+    MultiManager::ReleaseAll();
+    MultiManager::ClearPreview();
     if (player) {
         player->RemoveFromWorld();
         for (int layer = 0; layer <= 25; ++layer)
@@ -377,6 +388,8 @@ void CObjectManager::UpdateMovement() {
         }
         o = dynamicList.Next(o);
     }
+    // Multi pieces come and go with the view, never deleted.
+    MultiManager::UpdateVisibility();
     // 3. Other mobiles walk their queued moves and every mobile's animation advances; dying
     //    mobiles go when their time is up.
     std::vector<CMobile*> dead;

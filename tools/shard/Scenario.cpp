@@ -95,6 +95,15 @@ public:
             }
         return fallback;
     }
+    // An option's text as written, or "" when the line does not name it.
+    std::string OptionText(const char* name) {
+        for (auto& [key, value] : options_)
+            if (key == name) {
+                used_.push_back(key);
+                return value;
+            }
+        return {};
+    }
     // The first option the keyword does not know, if any (call after every Option).
     std::string UnknownOption() const {
         for (auto& [key, value] : options_) {
@@ -361,6 +370,38 @@ struct Parser {
                    static_cast<uint8_t>(base), lock};
         out.messages.push_back(std::move(m));
     }
+    // multi SERIAL ID X Y Z [move=DX,DY at=MS]: a ground item of graphic 0x4000 + ID, moved
+    // by (DX, DY) at MS
+    void Multi(Line& l) {
+        if (!Fields(l, 5)) return;
+        ScenarioGroundItem g{};
+        g.serial = NewSerial(l, 0, true);
+        g.graphic = static_cast<uint16_t>(0x4000 + l.Field(1, "multi id", 0, 0x3FFF));
+        g.x = static_cast<int>(l.Field(2, "x", 0, 0x7FFF));
+        g.y = static_cast<int>(l.Field(3, "y", 0, 0x3FFF));
+        g.z = static_cast<int>(l.Field(4, "z", -128, 127));
+        g.amount = 1;
+        out.ground.push_back(g);
+        const std::string move = l.OptionText("move");
+        const long long at = l.Option("at", 0, kMaxAtMs, -1);
+        if (move.empty() && at < 0) return;
+        long long dx = 0, dy = 0;
+        const size_t comma = move.find(',');
+        if (comma == std::string::npos || !ParseInt(move.substr(0, comma), dx) || !ParseInt(move.substr(comma + 1), dy) ||
+            at < 0 || g.x + dx < 0 || g.x + dx > 0x7FFF || g.y + dy < 0 || g.y + dy > 0x3FFF) {
+            l.Fail("'multi' moves with move=DX,DY and at=MS inside the map");
+            return;
+        }
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Move;
+        m.serial = g.serial;
+        m.graphic = g.graphic;
+        m.x = g.x + static_cast<int>(dx);
+        m.y = g.y + static_cast<int>(dy);
+        m.z = g.z;
+        m.atMs = static_cast<int>(at);
+        out.messages.push_back(std::move(m));
+    }
     // weather KIND COUNT TEMPERATURE at=MS: 0x65
     void Weather(Line& l) {
         if (!Fields(l, 3)) return;
@@ -514,6 +555,7 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "dialog") p.Dialog(l);
         else if (k == "closedialog") p.CloseDialog(l);
         else if (k == "weather") p.Weather(l);
+        else if (k == "multi") p.Multi(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();

@@ -133,6 +133,18 @@ bool Shard::OnUnicodePromptReply(Connection& c, PacketReader& r) {
 }
 
 void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
+    if (m.kind == ScenarioMessage::Move) {
+        ScenarioGroundItem item{};
+        item.serial = m.serial;
+        item.graphic = m.graphic;
+        item.x = m.x;
+        item.y = m.y;
+        item.z = m.z;
+        item.amount = 1;
+        log_.Line("conn %u: 0x%08X moves to %d,%d,%d", c.Id(), m.serial, m.x, m.y, m.z);
+        c.Send(ObjectInfo(item), log_);
+        return;
+    }
     if (m.kind == ScenarioMessage::Raw) {
         log_.Line("conn %u: scenario packet 0x%02X (%zu bytes)", c.Id(), m.bytes[0], m.bytes.size());
         c.Send(m.bytes, log_);
