@@ -312,7 +312,19 @@ std::u16string CInputWindow::Label() {
         case kSpeechYell: return u"Yell: ";
         case kSpeechBroadcast: return u"Broadcast: ";
         case kSpeechCommand: return u"C: ";
-        case kSpeechParty: return u"Party: ";
+        case kSpeechParty: {
+            // A line that begins with a member's number is told to that member alone.
+            const std::u16string& t = S().text;
+            size_t digits = 0;
+            while (digits < t.size() && digits < 3 && t[digits] >= u'0' && t[digits] <= u'9') ++digits;
+            if (digits > 0 && digits <= 2 && (digits == t.size() || t[digits] == u' ')) {
+                const int slot = std::stoi(platform::Utf16ToUtf8(t.substr(0, digits)));
+                const std::vector<Party::Member>& members = Party::Members();
+                if (slot >= 1 && size_t(slot) <= members.size())
+                    return u"Tell [" + platform::Utf8ToUtf16(members[size_t(slot) - 1].name) + u"]: ";
+            }
+            return u"Party: ";
+        }
         default: return u"";
     }
 }

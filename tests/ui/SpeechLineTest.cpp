@@ -2,6 +2,7 @@
 // party and staff commands, and the 0xAD request in its two forms.
 #include "SpeechFixtures.h"
 #include "net/PacketReader.h"
+#include "platform/Unicode.h"
 #include "ui/GeneralInfoUi.h"
 #include "ui/StatusGump.h"
 
@@ -184,6 +185,33 @@ TEST_F(SpeechTest, AnInvitationIsAcceptedOnceFromThePartyLine) {
     Say(u"/decline");
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(local.back(), "No one has invited you to be in a party.");
+    UiGeneralInfo::Clear();
+}
+
+// In a party, a line that begins with a member's number is labelled as a tell to that member;
+// other lines, numbers past the table and longer numbers keep the party label.
+TEST_F(SpeechTest, APartyMembersNumberTurnsTheLabelIntoATell) {
+    UiGeneralInfo::Clear();
+    StatusWindows::RegisterPackets();
+    StatusWindows::ResetParty();
+    // Action 1, two members the client does not know: both "<Not Online>".
+    const Bytes list = {0x01, 0x02, 0x00, 0x10, 0x00, 0x22, 0x00, 0x10, 0x00, 0x23};
+    CPacketReader after(list.data(), list.size(), 0);
+    ASSERT_TRUE(UiGeneralInfo::Dispatch(socket, 6, after));
+    ASSERT_EQ(Party::Members().size(), 2u);
+    Type(u"/2");
+    EXPECT_EQ(CInputWindow::Label(), u"Tell [<Not Online>]: ");
+    EXPECT_EQ(CInputWindow::LabelHue(), 1153);
+    Type(u" hi");
+    EXPECT_EQ(CInputWindow::Label(), u"Tell [<Not Online>]: ");
+    CInputWindow::HandleChar(13);
+    for (const char16_t* line : {u"/3 hi", u"/12 hi", u"/2x", u"/hello"}) {
+        Type(line);
+        EXPECT_EQ(CInputWindow::Label(), u"Party: ") << platform::Utf16ToUtf8(line);
+        CInputWindow::HandleChar(13);
+    }
+    Sent();
+    StatusWindows::ResetParty();
     UiGeneralInfo::Clear();
 }
 
