@@ -110,7 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wear 7 0x0E75 21", "line 3: layer 21 holds a starting item"},
         BadLine{"carry 6 0x0EED 1 1", "line 3: item number 6 is outside 7-15"},
         BadLine{"carry 7 0x0EED 1 1 in=9", "line 3: container 9 is not an item carried on an earlier line"},
-        BadLine{"season 5", "line 3: season 5 is outside 0-4"}));
+        BadLine{"season 5", "line 3: season 5 is outside 0-4"},
+        BadLine{"multi 0x40000200 0x4000 1 1 0", "line 3: multi id 0x4000 is outside 0-16383"},
+        BadLine{"multi 0x40000200 0 1 1 0 move=1 at=5", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"},
+        BadLine{"multi 0x40000200 0 1 1 0 move=1,0", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"},
+        BadLine{"multi 0x40000200 0 0 1 0 move=-1,0 at=5", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"}));
+
+TEST(Scenario, AMultiIsAGroundItemOfItsGraphicMovedLater) {
+    Scenario w;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("multi 0x40000200 2 133 132 5 move=1,-2 at=3000\n", w, error)) << error;
+    ASSERT_EQ(w.ground.size(), 1u);
+    EXPECT_EQ(w.ground[0].graphic, 0x4002);
+    EXPECT_EQ(w.ground[0].x, 133);
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].kind, shard::ScenarioMessage::Move);
+    EXPECT_EQ(w.messages[0].x, 134);
+    EXPECT_EQ(w.messages[0].y, 130);
+    EXPECT_EQ(w.messages[0].z, 5);
+    EXPECT_EQ(w.messages[0].atMs, 3000);
+}
 
 TEST(Scenario, WalkersGoRoundTheirSquareOneCellAtATime) {
     for (int side : {1, 2, 3, 10}) {
