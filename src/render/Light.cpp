@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/Config.h"
@@ -20,7 +21,6 @@ namespace LightManager {
 namespace {
 
 constexpr int kTileW = 64, kTileH = 48;
-constexpr int kLevels = 32;
 constexpr uint32_t kNoBlockFlag = 0x4;  // tile data: a node with this flag lets light through
 
 struct ShapeRec {
@@ -90,16 +90,6 @@ std::array<uint8_t, 3> Amounts(Colour c, int v) {
     return {u, u, u};
 }
 
-// c * (32 - k) / 32 for a 5-bit channel c and level k.
-struct DarkTable {
-    uint8_t v[kLevels][kLevels];
-    constexpr DarkTable() : v() {
-        for (int k = 0; k < kLevels; ++k)
-            for (int c = 0; c < kLevels; ++c) v[k][c] = uint8_t(c * (32 - k) / 32);
-    }
-};
-constexpr DarkTable kDark;
-
 // A source as the pass needs it: what is drawn, where its shape's top-left falls (game-window
 // pixels), the shape and the colour.
 struct Placed {
@@ -163,10 +153,25 @@ std::vector<Placed> PlacedSources() {
     return out;
 }
 
-uint16_t Darken(uint16_t pixel, int kr, int kg, int kb, bool use565) {
-    const uint16_t p = use565 ? Pix::From565(pixel) : pixel;
-    const uint16_t d = Pix::Make(kDark.v[kr][Pix::Red(p)], kDark.v[kg][Pix::Green(p)], kDark.v[kb][Pix::Blue(p)]);
-    return use565 ? Pix::To565(d) : d;
+// Scales `count` pixels by levels (kr, kg, kb): each channel c becomes c * (32 - k) / 32,
+// which is (c * (32 - k)) >> 5 for these non-negative values. One level for the whole run
+// keeps the loop free of lookups, so the compiler can work on several pixels at a time. In
+// 5-6-5 the green channel's lowest bit is dropped, as a 5-5-5 round trip would.
+void DarkenRun(uint16_t* px, int count, int kr, int kg, int kb, bool use565) {
+    const uint32_t mr = uint32_t(32 - kr), mg = uint32_t(32 - kg), mb = uint32_t(32 - kb);
+    if (use565) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t p = px[i];
+            const uint32_t r = ((p >> 11) & 31) * mr >> 5, g = ((p >> 6) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
+            px[i] = uint16_t(r << 11 | g << 6 | b);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t p = px[i];
+            const uint32_t r = ((p >> 10) & 31) * mr >> 5, g = ((p >> 5) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
+            px[i] = uint16_t(r << 10 | g << 5 | b);
+        }
+    }
 }
 
 template <bool kColoured>
@@ -183,33 +188,40 @@ void Pass(const Rect& clip, const Surface& target) {
         for (int tx = clip.left; tx < clip.right; tx += kTileW) {
             const Rect tile{tx, ty, std::min(tx + kTileW, clip.right), std::min(ty + kTileH, clip.bottom)};
             const int tw = tile.Width();
-            std::fill(map, map + size_t(tw) * size_t(tile.Height()) * kChannels, uint8_t(d0));
+            bool lit = false;
             for (const Placed& s : sources) {
-                    const Rect r = Rect{s.left, s.top, s.left + s.width, s.top + s.height}.Intersect(tile);
-                    if (r.Empty()) continue;
-                    for (int y = r.top; y < r.bottom; ++y) {
-                        const uint8_t* row = s.shape + size_t(y - s.top) * size_t(s.width);
-                        uint8_t* m = map + (size_t(y - tile.top) * size_t(tw) + size_t(r.left - tile.left)) * kChannels;
-                        for (int x = r.left; x < r.right; ++x, m += kChannels) {
-                            const int v = std::min<int>(row[x - s.left], 31);
-                            if constexpr (kColoured) {
-                                const auto a = Amounts(s.colour, v);
-                                for (int c = 0; c < 3; ++c) m[c] = uint8_t(std::max(0, m[c] - a[c]));
-                            } else {
-                                m[0] = uint8_t(std::max(0, m[0] - v));
-                            }
+                const Rect r = Rect{s.left, s.top, s.left + s.width, s.top + s.height}.Intersect(tile);
+                if (r.Empty()) continue;
+                if (!lit) std::fill(map, map + size_t(tw) * size_t(tile.Height()) * kChannels, uint8_t(d0));
+                lit = true;
+                for (int y = r.top; y < r.bottom; ++y) {
+                    const uint8_t* row = s.shape + size_t(y - s.top) * size_t(s.width);
+                    uint8_t* m = map + (size_t(y - tile.top) * size_t(tw) + size_t(r.left - tile.left)) * kChannels;
+                    for (int x = r.left; x < r.right; ++x, m += kChannels) {
+                        const int v = std::min<int>(row[x - s.left], 31);
+                        if constexpr (kColoured) {
+                            const auto a = Amounts(s.colour, v);
+                            for (int c = 0; c < 3; ++c) m[c] = uint8_t(std::max(0, m[c] - a[c]));
+                        } else {
+                            m[0] = uint8_t(std::max(0, m[0] - v));
                         }
                     }
                 }
+            }
             for (int y = tile.top; y < tile.bottom; ++y) {
                 uint16_t* px = target.At(tile.left, y);
+                if (!lit) {
+                    // No source reaches this tile: the base darkness everywhere.
+                    DarkenRun(px, tw, d0, d0, d0, use565);
+                    continue;
+                }
                 const uint8_t* m = map + size_t(y - tile.top) * size_t(tw) * kChannels;
+                const int rs = use565 ? 11 : 10, gs = use565 ? 6 : 5;
                 for (int x = 0; x < tw; ++x, m += kChannels) {
-                    if constexpr (kColoured) {
-                        if (m[0] | m[1] | m[2]) px[x] = Darken(px[x], m[0], m[1], m[2], use565);
-                    } else {
-                        if (m[0]) px[x] = Darken(px[x], m[0], m[0], m[0], use565);
-                    }
+                    const uint32_t p = px[x];
+                    const uint32_t mr = 32u - m[0], mg = 32u - m[kColoured ? 1 : 0], mb = 32u - m[kColoured ? 2 : 0];
+                    const uint32_t r = ((p >> rs) & 31) * mr >> 5, g = ((p >> gs) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
+                    px[x] = uint16_t(r << rs | g << gs | b);
                 }
             }
         }
