@@ -43,11 +43,6 @@ uint32_t Now() {
     return platform::GetClock().TickCount();
 }
 
-uint32_t DoubleClickTime() {
-    auto f = MouseManager::Hooks().doubleClickTime;
-    return f ? f() : 500;
-}
-
 bool PlayerIsGhost() {
     const CPlayerMobile* p = CObjectManager::player;
     return p && p->IsGhost();
@@ -550,7 +545,7 @@ void CContainerGump::SingleClick() {
 }
 
 void CContainerGump::UpdateMouseState() {
-    if (clickState != 1 || uint32_t(Now() - clickTick) <= DoubleClickTime()) return;
+    if (clickState != 1 || uint32_t(Now() - clickTick) <= MouseManager::DoubleClickTime()) return;
     clickState = 0;
     if (pressed) {
         if (currentItem) StartDrag();

@@ -43,16 +43,6 @@ struct HeldPick {
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-uint32_t DoubleClickTime() {
-    auto f = MouseManager::Hooks().doubleClickTime;
-    return f ? f() : 500;
-}
-
-uint8_t Modifiers() {
-    auto f = MouseManager::Hooks().modifiers;
-    return f ? f() : 0;
-}
-
 bool Beyond(int a, int b, int limit) { return std::abs(a - b) > limit; }
 
 void ShowOverPlayer(const char* text) {
@@ -307,7 +297,7 @@ void CMapGump::HandleCapturedMouseMove(int x, int y) {
 void CMapGump::UpdateMouseState() {
     if (stateFrame_ == g_frame) return;
     stateFrame_ = g_frame;
-    const uint32_t now = Now(), dbl = DoubleClickTime();
+    const uint32_t now = Now(), dbl = MouseManager::DoubleClickTime();
     if (rightState == 1 && now - rightTick > dbl) rightState = 0;
     if (leftState == 1 && now - leftTick > dbl) {
         leftState = 0;
@@ -383,7 +373,7 @@ void CMapGump::SingleClick(int x, int y) {
     CDrawItem* item = ObjectAt(x, y, Pick::Objects);
     if (!item) return;
     CDynamicObj* dyn = AsDynamic(item);
-    const uint8_t mods = Modifiers();
+    const uint8_t mods = MouseManager::HeldModifiers();
     CPlayerMobile* player = CObjectManager::player;
     if (dyn && dyn->IsMobile()) {
         if ((mods & MouseManager::kAlt) && !(mods & MouseManager::kCtrl)) {

@@ -287,6 +287,16 @@ void OnHelpText(void*, CClientSock&, CPacketReader& r) {  // 0xB7
 
 }  // namespace
 
+uint32_t MouseManager::DoubleClickTime() {
+    auto f = Hooks().doubleClickTime;
+    return f ? f() : 500;
+}
+
+uint8_t MouseManager::HeldModifiers() {
+    auto f = Hooks().modifiers;
+    return f ? f() : 0;
+}
+
 void MouseManager::RegisterPackets() {
     Targeting::RegisterPackets();
     PacketManager::RegisterHandler(0xB7, OnHelpText);

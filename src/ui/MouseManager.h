@@ -40,6 +40,10 @@ public:
     static void RegisterPackets();
     static void SetHooks(const MouseHooks& hooks);
     static const MouseHooks& Hooks();
+    // The double-click time in milliseconds (500 without a hook) and the held modifiers (the
+    // bits below; none without a hook).
+    static uint32_t DoubleClickTime();
+    static uint8_t HeldModifiers();
 
     // Decodes the 39 cursor images from static art, finds their hot spots and builds the shape
     // table; false (with one report line) when an image is missing: the platform's cursor is

@@ -57,11 +57,6 @@ constexpr ButtonSpec kWarButton = {205, 2024, 2025, 2026};
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-uint32_t DoubleClickTime() {
-    auto f = MouseManager::Hooks().doubleClickTime;
-    return f ? f() : 500;
-}
-
 bool Beyond(int a, int b, int limit) { return std::abs(a - b) > limit; }
 
 // Gump art numbers past the index (an animation id near 0xFFFF plus the worn base) name no
@@ -356,7 +351,7 @@ void CPaperdollGump::HandleCapturedMouseMove(int px, int py) {
 }
 
 void CPaperdollGump::UpdateMouseState() {
-    if (clickState != 1 || Now() - clickTick <= DoubleClickTime()) return;
+    if (clickState != 1 || Now() - clickTick <= MouseManager::DoubleClickTime()) return;
     clickState = 0;
     if (pressed) {
         dragged = true;

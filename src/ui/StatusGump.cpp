@@ -48,16 +48,6 @@ constexpr int kHitsHuePoisoned = 368, kHitsHueOther = 53, kManaHue = 1153, kStam
 
 uint32_t Now() { return platform::GetClock().TickCount(); }
 
-uint32_t DoubleClickTime() {
-    auto f = MouseManager::Hooks().doubleClickTime;
-    return f ? f() : 500;
-}
-
-uint8_t Modifiers() {
-    auto f = MouseManager::Hooks().modifiers;
-    return f ? f() : 0;
-}
-
 bool Beyond(int a, int b, int limit) { return std::abs(a - b) > limit; }
 
 Surface FrameSurface(CGump& g, int frame) {
@@ -570,7 +560,7 @@ void CStatusGump::LeaveGroup() {
 }
 
 void CStatusGump::OnLButtonUp(int, int) {
-    if (Modifiers() & MouseManager::kAlt) LeaveGroup();
+    if (MouseManager::HeldModifiers() & MouseManager::kAlt) LeaveGroup();
     if (snapCandidate) JoinCandidate();
     if (MouseManager::Capture() == this) MouseManager::SetCapture(nullptr);
     pressed = false;
@@ -604,7 +594,7 @@ void CStatusGump::DoubleClick() {
 }
 
 void CStatusGump::UpdateMouseState() {
-    if (clickState != 1 || Now() - clickTick <= DoubleClickTime()) return;
+    if (clickState != 1 || Now() - clickTick <= MouseManager::DoubleClickTime()) return;
     clickState = 0;
     if (pressed) dragged = true;
 }

@@ -24,12 +24,7 @@ enum ButtonId { kMinimize = 1, kFollow = 2, kUp = 3, kDown = 4 };
 enum class Kind { Plain, Toggle, Repeat, Resize };
 
 // The double-click time when the platform does not say (as the mouse manager's default).
-constexpr uint32_t kDoubleClickMs = 500;
 
-uint32_t DoubleClickTime() {
-    if (auto time = MouseManager::Hooks().doubleClickTime) return time();
-    return kDoubleClickMs;
-}
 constexpr int kRepeatAfter = 5;
 
 int ArtWidth(int art) {
@@ -535,7 +530,7 @@ void CTextGump::OnLButtonUp(int, int) {
 
 void CTextGump::UpdateMouseState() {
     if (pressed && paging && repeatCounter++ % 2 == 0) Page(pressY);
-    if (clickState == 1 && uint32_t(Now() - clickTick) > DoubleClickTime()) {
+    if (clickState == 1 && uint32_t(Now() - clickTick) > MouseManager::DoubleClickTime()) {
         clickState = 0;
         if (pressed) dragged = true;
     }
