@@ -494,12 +494,7 @@ bool CContainerGump::DropAt(int px, int py) {
 void CContainerGump::OnLButtonDown(int px, int py) {
     WindowToMove()->BringToFront(false);
     pressed = true;
-    if (clickState == 1) {
-        clickState = 2;
-    } else {
-        clickState = 1;
-        clickTick = Now();
-    }
+    click.Press(Now());
     pressX = px;
     pressY = py;
     currentItem = minimized ? nullptr : ItemAt(px, py);
@@ -507,7 +502,7 @@ void CContainerGump::OnLButtonDown(int px, int py) {
 
 void CContainerGump::StartDrag() {
     dragged = true;
-    clickState = 0;
+    click.state = 0;
     if (partnerSide) {
         // The other party's offer is looked at, never taken.
         currentItem = nullptr;
@@ -516,13 +511,13 @@ void CContainerGump::StartDrag() {
     if (CObjectManager::drag.active || PlayerIsGhost()) return;
     CDynamicObj* item = currentItem;
     pressed = dragged = false;
-    clickState = 0;
+    click.state = 0;
     // No amount window exists yet: the whole stack is taken.
     CObjectManager::GetObject(item, item->amount ? item->amount : 1);
 }
 
 void CContainerGump::HandleCapturedMouseMove(int px, int py) {
-    if (currentItem && pressed && clickState != 0) {
+    if (currentItem && pressed && click.state != 0) {
         if (std::abs(px - pressX) > 4 || std::abs(py - pressY) >= 5) StartDrag();
         return;
     }
@@ -545,8 +540,8 @@ void CContainerGump::SingleClick() {
 }
 
 void CContainerGump::UpdateMouseState() {
-    if (clickState != 1 || uint32_t(Now() - clickTick) <= MouseManager::DoubleClickTime()) return;
-    clickState = 0;
+    if (click.state != 1 || uint32_t(Now() - click.tick) <= MouseManager::DoubleClickTime()) return;
+    click.state = 0;
     if (pressed) {
         if (currentItem) StartDrag();
     } else {
@@ -558,9 +553,9 @@ void CContainerGump::OnLButtonUp(int, int) {
     pressed = false;
     if (dragged) {
         dragged = false;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
+        click.state = 0;
+    } else if (click.state == 2) {
+        click.state = 0;
         if (!Targeting::Active()) {
             if (minimized) {
                 MarkForRedraw();
@@ -570,7 +565,7 @@ void CContainerGump::OnLButtonUp(int, int) {
                 CMapGump::UseItem(currentItem);
             }
         }
-    } else if (clickState == 0) {
+    } else if (click.state == 0) {
         SingleClick();
     }
     if (MouseManager::Capture() == this) MouseManager::SetCapture(nullptr);

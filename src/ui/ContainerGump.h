@@ -74,8 +74,7 @@ public:
     bool board;
     CTradeGump* tradeWindow = nullptr;
     bool partnerSide = false;  // the other party's side of a trade: nothing is taken or dropped
-    int clickState = 0;
-    uint32_t clickTick = 0;
+    ClickCount click;
     bool pressed = false;
     bool dragged = false;
     int pressX = 0, pressY = 0;

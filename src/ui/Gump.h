@@ -10,6 +10,21 @@ class CDynamicObj;
 // The help id that means "the gump art id serves as help id".
 inline constexpr int kHelpIdFromArt = -123;
 
+// The press count of a window's own click machine: a first press starts it and notes the
+// time, a second press inside it makes a double click.
+struct ClickCount {
+    int state = 0;  // 0 idle, 1 pressed once, 2 pressed twice
+    uint32_t tick = 0;
+    void Press(uint32_t now) {
+        if (state == 1) {
+            state = 2;
+        } else {
+            state = 1;
+            tick = now;
+        }
+    }
+};
+
 class CGump {
 public:
     // One frame image ("pBMP"): 16-bit width, 16-bit height, then height rows of pitch pixels

@@ -322,12 +322,7 @@ void CPaperdollGump::OnLButtonDown(int px, int py) {
     pressX = px;
     pressY = py;
     BringToFront(false);
-    if (clickState == 1) {
-        clickState = 2;
-    } else {
-        clickState = 1;
-        clickTick = Now();
-    }
+    click.Press(Now());
     currentLayer = LayerAt(px, py, false);
     if (currentLayer == kNoLayer && OnMailbag(px, py)) {
         currentLayer = kMailbagLayer;
@@ -338,9 +333,9 @@ void CPaperdollGump::OnLButtonDown(int px, int py) {
 
 void CPaperdollGump::HandleCapturedMouseMove(int px, int py) {
     if (!pressed) return;
-    if (clickState != 0 && (Beyond(px, pressX, 4) || Beyond(py, pressY, 4))) {
+    if (click.state != 0 && (Beyond(px, pressX, 4) || Beyond(py, pressY, 4))) {
         dragged = true;
-        clickState = 0;
+        click.state = 0;
         StartDrag();
     }
     // Pressed where no item is: the window itself is dragged.
@@ -351,8 +346,8 @@ void CPaperdollGump::HandleCapturedMouseMove(int px, int py) {
 }
 
 void CPaperdollGump::UpdateMouseState() {
-    if (clickState != 1 || Now() - clickTick <= MouseManager::DoubleClickTime()) return;
-    clickState = 0;
+    if (click.state != 1 || Now() - click.tick <= MouseManager::DoubleClickTime()) return;
+    click.state = 0;
     if (pressed) {
         dragged = true;
         StartDrag();
@@ -365,9 +360,9 @@ void CPaperdollGump::OnLButtonUp(int px, int py) {
     pressed = false;
     if (dragged) {
         dragged = false;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
+        click.state = 0;
+    } else if (click.state == 2) {
+        click.state = 0;
         DoubleClick(px, py);
         // The action may have closed the window: nothing of it is touched after.
         if (MouseManager::Capture() == this) MouseManager::SetCapture(nullptr);

@@ -66,8 +66,7 @@ public:
     bool mailbagPressed = false;
     int mailbagArt = kMailbagRead;
     int previewLayer = -1;
-    int clickState = 0;
-    uint32_t clickTick = 0;
+    ClickCount click;
     bool pressed = false, dragged = false;
     int pressX = 0, pressY = 0;
     CArtButtonGump* buttons[kButtons] = {};

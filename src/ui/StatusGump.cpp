@@ -417,16 +417,11 @@ void CStatusGump::OnLButtonDown(int px, int py) {
     pressY = py;
     if (Targeting::Active()) {
         TargetMobile();
-        clickState = 0;
+        click.state = 0;
         return;
     }
     BringGroupToFront();
-    if (clickState == 1) {
-        clickState = 2;
-    } else {
-        clickState = 1;
-        clickTick = Now();
-    }
+    click.Press(Now());
 }
 
 void CStatusGump::MoveGroupBy(int dx, int dy) {
@@ -452,9 +447,9 @@ void CStatusGump::HandleCapturedMouseMove(int px, int py) {
         if (minimized) FindSnap();
         return;
     }
-    if (clickState != 0 && (Beyond(px, pressX, 4) || Beyond(py, pressY, 4))) {
+    if (click.state != 0 && (Beyond(px, pressX, 4) || Beyond(py, pressY, 4))) {
         dragged = true;
-        clickState = 0;
+        click.state = 0;
     }
     const int dx = px - pressX, dy = py - pressY;
     if (!dx && !dy) return;
@@ -566,11 +561,11 @@ void CStatusGump::OnLButtonUp(int, int) {
     pressed = false;
     if (dragged) {
         dragged = false;
-        clickState = 0;
+        click.state = 0;
         return;
     }
-    if (clickState == 2) {
-        clickState = 0;
+    if (click.state == 2) {
+        click.state = 0;
         DoubleClick();
     }
 }
@@ -594,8 +589,8 @@ void CStatusGump::DoubleClick() {
 }
 
 void CStatusGump::UpdateMouseState() {
-    if (clickState != 1 || Now() - clickTick <= MouseManager::DoubleClickTime()) return;
-    clickState = 0;
+    if (click.state != 1 || Now() - click.tick <= MouseManager::DoubleClickTime()) return;
+    click.state = 0;
     if (pressed) dragged = true;
 }
 

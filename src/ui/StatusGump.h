@@ -81,8 +81,7 @@ public:
     CStatusGump* neighbours[4] = {};
     CStatusGump* snapCandidate = nullptr;
     int snapSide = 0;
-    int clickState = 0;
-    uint32_t clickTick = 0;
+    ClickCount click;
     bool pressed = false, dragged = false;
     int pressX = 0, pressY = 0;
     uint64_t shownSignature = 0;  // what the images were last composed from

@@ -487,21 +487,16 @@ void CTextGump::OnLButtonDown(int px, int py) {
     pressY = py;
     pressed = true;
     BringToFront(false);
-    if (clickState == 1) {
-        clickState = 2;
-    } else {
-        clickState = 1;
-        clickTick = Now();
-    }
+    click.Press(Now());
     // A press in the scroll track pages.
     paging = !minimized && px >= width - 48 && px <= width - 25 && py >= textArea.top && py <= textArea.bottom;
     repeatCounter = 0;
 }
 
 void CTextGump::HandleCapturedMouseMove(int px, int py) {
-    if (pressed && clickState && (std::abs(px - pressX) > 4 || std::abs(py - pressY) > 4)) {
+    if (pressed && click.state && (std::abs(px - pressX) > 4 || std::abs(py - pressY) > 4)) {
         dragged = true;
-        clickState = 0;
+        click.state = 0;
     }
     if (pressed && !paging && (px != pressX || py != pressY)) {
         Rect dirty{};
@@ -516,9 +511,9 @@ void CTextGump::OnLButtonUp(int, int) {
     paging = false;
     if (dragged) {
         dragged = false;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
+        click.state = 0;
+    } else if (click.state == 2) {
+        click.state = 0;
         if (minimized) {
             MarkForRedraw();
             Restore();
@@ -530,8 +525,8 @@ void CTextGump::OnLButtonUp(int, int) {
 
 void CTextGump::UpdateMouseState() {
     if (pressed && paging && repeatCounter++ % 2 == 0) Page(pressY);
-    if (clickState == 1 && uint32_t(Now() - clickTick) > MouseManager::DoubleClickTime()) {
-        clickState = 0;
+    if (click.state == 1 && uint32_t(Now() - click.tick) > MouseManager::DoubleClickTime()) {
+        click.state = 0;
         if (pressed) dragged = true;
     }
 }

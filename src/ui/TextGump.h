@@ -75,8 +75,7 @@ public:
 
     // The left-button click machine and the paging repeat.
     bool pressed = false, dragged = false, paging = false;
-    int clickState = 0;
-    uint32_t clickTick = 0;
+    ClickCount click;
     int pressX = 0, pressY = 0;
     int repeatCounter = 0;
 

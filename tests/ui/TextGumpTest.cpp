@@ -307,7 +307,7 @@ TEST_F(TextGumpTest, DraggingTheWindowMovesItWithoutAClick) {
     g->OnLButtonDown(20, 30);
     g->HandleCapturedMouseMove(30, 45);
     EXPECT_TRUE(g->dragged);
-    EXPECT_EQ(g->clickState, 0);
+    EXPECT_EQ(g->click.state, 0);
     EXPECT_EQ(g->x, 10);
     EXPECT_EQ(g->y, 15);
     g->OnLButtonUp(20, 30);
