@@ -224,6 +224,13 @@ std::string Format(int* objects, uint64_t ticks) {
            CObjectManager::season, static_cast<unsigned long long>(ticks), list.size());
     Append(out, "targeting=%d cursor=0x%08X target_type=%d target_flags=%d\n", Targeting::Active() ? 1 : 0,
            Targeting::CursorId(), int(Targeting::TargetType()), int(Targeting::TargetFlags()));
+    {
+        // The multi placement preview's pieces and where the first one stands.
+        const ObjList& preview = CObjectManager::previewList;
+        const CObj* first = preview.head;
+        Append(out, "preview=%d first=%d,%d,%d\n", int(preview.count), first ? first->x : 0, first ? first->y : 0,
+               first ? first->z : 0);
+    }
     Append(out, "drag=0x%08X\n", CDragGump::current ? CDragGump::current->serial : 0u);
     Append(out, "weather=%d intensity=%d target=%d particles=%d weather_season=%d temperature=%d\n", WeatherManager::Kind(),
            WeatherManager::Intensity(), WeatherManager::Target(), WeatherManager::ParticleCount(),

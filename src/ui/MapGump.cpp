@@ -26,6 +26,7 @@
 #include "world/DrawHost.h"
 #include "world/DrawTable.h"
 #include "world/Mobile.h"
+#include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "world/Walk.h"
 #include "world/WorldHooks.h"
@@ -343,11 +344,34 @@ void CMapGump::HandleMouseMove(int x, int y) {
     if ((war || Targeting::Active()) && obj && obj->IsMobile() && obj != player) mobile = obj->serial;
     SetHoveredMobile(mobile);
     SetHoveredObject(obj && obj->IsTransient() && obj->IsMovable() ? obj->serial : 0);
+    MovePlacementPreview(x, y);
 }
 
 void CMapGump::HandleMouseMoveAway() {
     SetHoveredMobile(0);
     SetHoveredObject(0);
+    HidePlacementPreview();
+}
+
+void CMapGump::MovePlacementPreview(int x, int y) {
+    if (!Targeting::Active() || MultiManager::Preview().empty()) return;
+    CDrawItem* land = NearestLandTile(x, y);
+    if (!land) {
+        HidePlacementPreview();
+        return;
+    }
+    // Ending the targeting destroys the pieces without telling the window.
+    if (previewShown && CObjectManager::previewList.head && land->x == previewX && land->y == previewY) return;
+    MultiManager::ShowPreview(land->x, land->y, land->z);
+    previewShown = true;
+    previewX = land->x;
+    previewY = land->y;
+}
+
+void CMapGump::HidePlacementPreview() {
+    if (!previewShown) return;
+    MultiManager::HidePreview();
+    previewShown = false;
 }
 
 void CMapGump::QueryObjectAt(int x, int y) {
@@ -358,6 +382,8 @@ void CMapGump::QueryObjectAt(int x, int y) {
 
 void CMapGump::SingleClick(int x, int y) {
     if (Targeting::Active()) {
+        // The placement preview stands over the cell; the choice is what lies under it.
+        HidePlacementPreview();
         CDrawItem* chosen = ObjectAt(x, y, Targeting::TargetType() == Targeting::kLocation ? Pick::Any : Pick::Objects);
         if (!chosen) return;
         CDynamicObj* dyn = AsDynamic(chosen);

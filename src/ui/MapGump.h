@@ -91,6 +91,12 @@ public:
     CGump* edges[4] = {};
 
 private:
+    // The multi placement preview follows the land cell under the cursor while targeting.
+    void MovePlacementPreview(int x, int y);
+    void HidePlacementPreview();
+    bool previewShown = false;
+    int previewX = 0, previewY = 0;
+
     void SetHoveredMobile(uint32_t serial);
     void SetHoveredObject(uint32_t serial);
     void FitToGameWindow();

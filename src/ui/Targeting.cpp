@@ -11,6 +11,7 @@
 #include "ui/MouseManager.h"
 #include "world/DrawItem.h"
 #include "world/Mobile.h"
+#include "world/MultiManager.h"
 #include "world/Obj.h"
 
 namespace {
@@ -41,6 +42,25 @@ void OnTargetRequest(void*, CClientSock&, CPacketReader& r) {  // 0x6C
     Targeting::Begin(type, cursorId, flags);
 }
 
+// The multi placement cursor: a target request whose choice shows the multi at the cursor.
+// Bytes 7-17 are unused; the z offset is signed.
+void OnMultiPlacement(void*, CClientSock&, CPacketReader& r) {  // 0x99
+    const uint8_t type = r.Get8();
+    const uint32_t cursorId = r.Get32();
+    const uint8_t flags = r.Get8();
+    r.Skip(11);
+    const uint16_t multiId = r.Get16();
+    const int xOffset = int16_t(r.Get16()), yOffset = int16_t(r.Get16()), zOffset = int16_t(r.Get16());
+    if (r.Failed()) {
+        ZNReport::warning("Targeting: a multi placement request of %u bytes is too short; ignored.\n",
+                          unsigned(r.Length()));
+        return;
+    }
+    Targeting::Begin(type, cursorId, flags);
+    if (!MultiManager::BuildPreview(multiId, xOffset, yOffset, zOffset))
+        ZNReport::warning("Targeting: multi %u has no record; placing without a preview.\n", unsigned(multiId));
+}
+
 }  // namespace
 
 void Targeting::startup() {
@@ -53,7 +73,10 @@ void Targeting::shutdown() {
     S() = State();
 }
 
-void Targeting::RegisterPackets() { PacketManager::RegisterHandler(0x6C, OnTargetRequest); }
+void Targeting::RegisterPackets() {
+    PacketManager::RegisterHandler(0x6C, OnTargetRequest);
+    PacketManager::RegisterHandler(0x99, OnMultiPlacement);
+}
 
 void Targeting::Begin(uint8_t type, uint32_t cursorId, uint8_t flags) {
     State& s = S();
@@ -144,5 +167,6 @@ void Targeting::End() {
     s.routine = nullptr;
     s.flags = 0;
     SetTargetHighlight(0);
+    MultiManager::ClearPreview();
     MouseManager::SetCursorShape(MouseManager::kPointer);
 }

@@ -73,3 +73,36 @@ TEST(ClientMultiTest, AHouseIsListedDrawnAndMovedWithItsPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// 0x99 one second after the entry: type 1, cursor 7, flags 0, eleven unused bytes, multi 0
+// (the house: 67 entries, the first at its own cell), x offset 1, y offset 0, z offset 3.
+const std::string kPlacementWorld =
+    "packet 99 01 00000007 00 0000000000000000000000 0000 0001 0000 0003 at=1000\n";
+
+TEST(ClientMultiTest, ThePlacementCursorShowsTheHouseAtTheCursorCellAndAnswersWithTheCell) {
+    zntest::ClientSession s("client-multi-preview");
+    ASSERT_TRUE(s.Prepare(kPlacementWorld, "PopupHelpEnabled=off\r\n"));
+    // The cell two east of the player (128,132) is drawn around (364, 281).
+    ASSERT_TRUE(s.Run("until entered the world\nwait 2500\nmove 364 281\nwait 400\ndump\nwait 1500\n"
+                      "click\nwait 1000\ndump\n"));
+    const std::string placing = s.Snapshot();
+    ASSERT_TRUE(s.zn->WaitForOutput("ClientHooks::DumpWorld: wrote ", 40000, 2)) << s.Diagnostics();
+    const std::string placed = s.Snapshot();
+    const std::string log = s.ShardLog();
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+
+    EXPECT_NE(placing.find("targeting=1 cursor=0x00000007 target_type=1"), std::string::npos) << placing;
+    // Every entry of the record, the first at the cursor cell less the x offset, raised by the
+    // z offset above the ground.
+    EXPECT_NE(placing.find("preview=67 first=129,132,3\n"), std::string::npos) << placing;
+    // The choice is the cell under the preview, and the preview goes with the cursor.
+    EXPECT_NE(log.find("decoded 0x6C type=1 cursor=0x00000007 flags=0 serial=0x00000000 x=130 y=132"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(placed.find("targeting=0 "), std::string::npos) << placed;
+    EXPECT_NE(placed.find("preview=0 "), std::string::npos) << placed;
+}
+
+}  // namespace

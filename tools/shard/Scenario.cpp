@@ -402,6 +402,26 @@ struct Parser {
         m.atMs = static_cast<int>(at);
         out.messages.push_back(std::move(m));
     }
+    // teleport X Y Z at=MS: the player is placed there (0x20) and walks on from there
+    void Teleport(Line& l) {
+        if (!Fields(l, 3)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Teleport;
+        m.x = static_cast<int>(l.Field(0, "x", 0, 0x7FFF));
+        m.y = static_cast<int>(l.Field(1, "y", 0, 0x3FFF));
+        m.z = static_cast<int>(l.Field(2, "z", -128, 127));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
+    // personal LEVEL at=MS: the player's own light level (0x4E)
+    void Personal(Line& l) {
+        if (!Fields(l, 1)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Personal;
+        m.level = static_cast<uint8_t>(l.Field(0, "level", 0, 255));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
     // weather KIND COUNT TEMPERATURE at=MS: 0x65
     void Weather(Line& l) {
         if (!Fields(l, 3)) return;
@@ -556,6 +576,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "closedialog") p.CloseDialog(l);
         else if (k == "weather") p.Weather(l);
         else if (k == "multi") p.Multi(l);
+        else if (k == "teleport") p.Teleport(l);
+        else if (k == "personal") p.Personal(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();

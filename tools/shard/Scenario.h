@@ -95,7 +95,7 @@ struct ScenarioTimed {
 // or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file; or a
 // server dialog (0xB0) and its close request (0xBF sub-command 4).
 struct ScenarioMessage {
-    enum Kind { Say, Prompt, Raw, Dialog, CloseDialog, Move } kind;
+    enum Kind { Say, Prompt, Raw, Dialog, CloseDialog, Move, Teleport, Personal } kind;
     int atMs;
     bool unicode;
     uint32_t serial;     // the speaker, or the prompt's serial
@@ -106,7 +106,8 @@ struct ScenarioMessage {
     std::vector<uint8_t> bytes;  // Raw
     uint32_t dialogId = 0;       // Dialog, CloseDialog
     int32_t x = 0, y = 0;        // Dialog; Move: where the object (serial) is shown again
-    int32_t z = 0;               // Move
+    int32_t z = 0;               // Move, Teleport (x and y too)
+    uint8_t level = 0;           // Personal: the player's own light level
     uint16_t graphic = 0;        // Move
     std::string layout;          // Dialog: the layout file's text
     std::vector<std::string> texts;  // Dialog: UTF-8

@@ -76,6 +76,8 @@ Bytes WornItemPacket(const WornItem& item, uint32_t mobile) {
 
 Bytes GlobalLight(uint8_t level) { return PacketWriter(0x4F).Put8(level).Finish(); }
 
+Bytes PersonalLight(uint32_t serial, uint8_t level) { return PacketWriter(0x4E).Put32(serial).Put8(level).Finish(); }
+
 Bytes GameTime(uint8_t hour, uint8_t minute, uint8_t second) {
     return PacketWriter(0x5B).Put8(hour).Put8(minute).Put8(second).Finish();
 }

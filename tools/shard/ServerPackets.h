@@ -36,6 +36,8 @@ Bytes LoginRefused(uint8_t reason);
 Bytes LoginConfirm(const Character& c, uint8_t direction);
 Bytes WornItemPacket(const WornItem& item, uint32_t mobile);
 Bytes GlobalLight(uint8_t level);
+// 0x4E: one mobile's own light level.
+Bytes PersonalLight(uint32_t serial, uint8_t level);
 Bytes GameTime(uint8_t hour, uint8_t minute, uint8_t second);
 Bytes LoginComplete();
 Bytes FeatureFlags(uint16_t flags);

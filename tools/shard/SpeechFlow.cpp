@@ -145,6 +145,21 @@ void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
         c.Send(ObjectInfo(item), log_);
         return;
     }
+    if (m.kind == ScenarioMessage::Teleport || m.kind == ScenarioMessage::Personal) {
+        const Character* ch = PlayedCharacter(c);
+        if (!ch) return;
+        if (m.kind == ScenarioMessage::Personal) {
+            log_.Line("conn %u: personal light %u", c.Id(), unsigned(m.level));
+            c.Send(PersonalLight(ch->serial, m.level), log_);
+            return;
+        }
+        c.walk.Place(m.x, m.y, m.z, c.walk.Facing());
+        log_.Line("conn %u: teleport to %d,%d,%d", c.Id(), m.x, m.y, m.z);
+        c.Send(PlayerUpdate(ch->serial, ch->female ? kBodyFemale : kBodyMale, ch->skinHue, 0, m.x, m.y,
+                            c.walk.Facing(), m.z),
+               log_);
+        return;
+    }
     if (m.kind == ScenarioMessage::Raw) {
         log_.Line("conn %u: scenario packet 0x%02X (%zu bytes)", c.Id(), m.bytes[0], m.bytes.size());
         c.Send(m.bytes, log_);

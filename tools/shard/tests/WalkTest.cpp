@@ -341,4 +341,25 @@ TEST_F(Walk, ForcedStepsAndTargetRequestsComeAtTheirTime) {
 }
 
 }  // namespace
+TEST_F(Walk, ATeleportLinePlacesThePlayerWhoWalksOnFromThere) {
+    auto game = Enter("teleport 140 150 3 at=100\npersonal 12 at=100\n");
+    ASSERT_TRUE(game);
+    while (game->Read(50)) {}
+    clock.Advance(100);
+    std::vector<Bytes> got;
+    while (auto p = game->Read(100)) got.push_back(*p);
+    ASSERT_EQ(got.size(), 2u);
+    // Serial, body, unused, hue, flags, x, y, server id, direction, z.
+    EXPECT_EQ(got[0], Bytes({0x20, 0, 0, 0, static_cast<uint8_t>(player), 0x01, 0x90, 0, 0x04, 0x21, 0, 0, 140, 0,
+                             150, 0, 0, 0, 3}));
+    // Serial, level.
+    EXPECT_EQ(got[1], Bytes({0x4E, 0, 0, 0, static_cast<uint8_t>(player), 12}));
+    EXPECT_EQ(Verdict(*game, Step(2, 0, keys[0])), Bytes({0x22, 0, 1}));
+    EXPECT_NE(logText.find("walk request 1 turned; at 140,150,3 facing 2"), std::string::npos) << logText;
+    shard::Scenario w;
+    std::string error;
+    EXPECT_FALSE(shard::ParseScenario("teleport 140 150\n", w, error));
+    EXPECT_FALSE(shard::ParseScenario("personal 300\n", w, error));
+}
+
 }  // namespace shardtest
