@@ -67,6 +67,8 @@ const GumpSpec kGumps[] = {
     {2096, 2096, 60, 40, Style::Parchment}, {2100, 2102, 40, 16, Style::Button},
     {2104, 2104, 30, 30, Style::Icon}, {2105, 2105, 60, 40, Style::Parchment},
     {2330, 2330, 282, 210, Style::Board}, {2360, 2362, 14, 14, Style::Radio},
+    // The second game board and its pieces (items 13700 and up are drawn as gump art - 11369).
+    {2350, 2350, 282, 210, Style::Board}, {2331, 2345, 20, 20, Style::Icon},
     // Text field backgrounds, stretched to each field: at rest and with the keyboard focus.
     {2443, 2443, 200, 22, Style::Field}, {2444, 2444, 200, 22, Style::FieldFocused},
     {2600, 2608, 0, 0, Style::Piece}, {2700, 2700, 64, 8, Style::Strip},
