@@ -174,6 +174,24 @@ TEST(ClientPaperdollTest, TheGuardsBarAsksForTheStatusAndTellsTheServerWhenItClo
     EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
 }
 
+TEST(ClientPaperdollTest, ARenamableMobilesBarOpensItsNameFieldAndSendsTheNewName) {
+    zntest::ClientSession s("client-rename");
+    std::string world = kWorld;
+    world.replace(world.find("direction=2"), 11, "direction=2 rename=1");
+    ASSERT_TRUE(s.Prepare(world, kConfig));
+    ASSERT_TRUE(s.Run(std::string("until entered the world\nwait 1000\n") + Drag(210, 180, 300, 300) +
+                      "wait 500\ntype x\nkey Enter\nwait 800\ndump\n"))
+        << s.Diagnostics();
+    const std::string log = s.ShardLog();
+    // The status answer carries the rename flag; the field holds the name, the typed letter
+    // goes to its end, and Enter sends the rename request.
+    EXPECT_NE(log.find("decoded 0x34 kind=4 serial=0x00100003"), std::string::npos) << log;
+    const size_t rename = log.find("decoded 0x75 serial=0x00100003 name=");
+    ASSERT_NE(rename, std::string::npos) << log;
+    EXPECT_NE(log.substr(rename, log.find('\n', rename) - rename).find("Tomas the Guardx"), std::string::npos) << log;
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+}
+
 TEST(ClientPaperdollTest, APartyOfTwoShowsTwoBarsAndAsksForEachStatus) {
     zntest::ClientSession s("client-party");
     ASSERT_TRUE(s.Prepare(kWorld + "party 0x4D 0x00100003 at=1500\n", kConfig));

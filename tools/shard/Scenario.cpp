@@ -222,6 +222,7 @@ struct Parser {
         m.hue = static_cast<uint16_t>(l.Option("hue", 0, 0xFFFF, 0));
         m.notoriety = static_cast<uint8_t>(l.Option("notoriety", 0, 7, 1));
         m.direction = static_cast<uint8_t>(l.Option("direction", 0, 7, 4));
+        m.renamable = l.Option("rename", 0, 1, 0) != 0;
         m.walk = static_cast<int>(l.Option("walk", 0, kMaxWalk, 0));
         m.arriveTick = static_cast<int>(l.Option("arrive", 0, 100000, 0));
         m.leaveTick = static_cast<int>(l.Option("leave", 0, 100000, 0));

@@ -55,6 +55,7 @@ struct ScenarioMobile {
     std::string name;
     uint16_t hue = 0;
     uint8_t notoriety = 1;
+    bool renamable = false;  // its status (0x11) lets the player rename it
     uint8_t direction = 4;
     int walk = 0;         // side of the square it walks around, 0: stands
     int arriveTick = 0;   // 0: there at the entry

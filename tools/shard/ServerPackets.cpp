@@ -157,7 +157,7 @@ Bytes MobileMoving(const ScenarioMobile& m, const WalkPoint& at) {
 
 Bytes MobileStatus(uint32_t serial, std::string_view name, const MobileStatusValues& v) {
     PacketWriter w(0x11);
-    w.Put32(serial).PutText(name, kNameField).Put16(v.hits).Put16(v.maxHits).Put8(0).Put8(v.extended ? 1 : 0);
+    w.Put32(serial).PutText(name, kNameField).Put16(v.hits).Put16(v.maxHits).Put8(v.renamable ? 1 : 0).Put8(v.extended ? 1 : 0);
     if (v.extended) {
         w.Put8(v.female ? 1 : 0).Put16(v.strength).Put16(v.dexterity).Put16(v.intelligence);
         w.Put16(v.stamina).Put16(v.maxStamina).Put16(v.mana).Put16(v.maxMana).Put32(v.gold);

@@ -59,6 +59,7 @@ struct MobileStatusValues {
     uint16_t hits = 0, maxHits = 0, mana = 0, maxMana = 0, stamina = 0, maxStamina = 0;
     bool extended = false;
     bool female = false;
+    bool renamable = false;
     uint16_t strength = 0, dexterity = 0, intelligence = 0;
     uint32_t gold = 0;
 };

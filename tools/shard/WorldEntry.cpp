@@ -192,6 +192,7 @@ bool Shard::OnStatusRequest(Connection& c, PacketReader& r) {
     } else if (const ScenarioMobile* m = scenario_.FindMobile(serial); kind == 4 && m && Present(*m, c.worldTick)) {
         MobileStatusValues v;
         v.hits = v.maxHits = kMobileHits;
+        v.renamable = m->renamable;
         c.Send(MobileStatus(m->serial, m->name, v), log_);
     } else {
         log_.Line("conn %u: status request of kind %u for 0x%08X, nothing to answer", c.Id(), kind, serial);
