@@ -434,6 +434,62 @@ TEST_F(TerrainTileTest, LevelGroundIsDrawnAtLevelFive) {
     EXPECT_GT(Stretched(kBigTexture, {0, 2, 0, 0}), 400) << "a 128 texture (extra 1) draws";
 }
 
+// A stretched cell drawn again, elsewhere, clipped, after its texture's bytes were replaced,
+// in the other pixel format and in grey, always gives what filling its two triangles at that
+// place gives: whatever the drawing keeps between draws never shows a stale or shifted
+// picture.
+TEST_F(TerrainTileTest, ACellDrawsAsItsTrianglesWhereverAndWheneverItIsDrawn) {
+    auto install = [](uint32_t seed) {
+        std::vector<uint16_t> noise(64 * 64);
+        for (uint16_t& p : noise) seed = seed * 1103515245u + 12345u, p = uint16_t(seed >> 9);
+        std::vector<std::vector<uint8_t>> files(DataFile::Count);
+        AddPair(files, DataFile::TexIdx, DataFile::TexMaps, {{1, Bytes(noise), 0}});
+        CDHDCache::InitInMemory(files, {});
+        return noise;
+    };
+    struct Place {
+        int left, base;
+        Rect clip;
+    };
+    const Place places[] = {{10, 100, {0, 0, 80, 180}}, {13, 97, {0, 0, 80, 180}}, {7, 104, {15, 95, 40, 130}},
+                            {-20, 60, {0, 0, 80, 180}}, {50, 170, {0, 0, 80, 180}}};
+    const std::array<int8_t, 4> shapes[] = {{0, 2, 0, 0}, {3, 5, 3, 5}, {0, 1, 5, 1}, {0, 0, 0, 25}, {4, -3, 6, 9}};
+    for (uint32_t seed : {7u, 8u}) {
+        const std::vector<uint16_t> tex = install(seed);
+        for (bool f565 : {false, true}) {
+            for (bool grey : {false, true}) {
+                SetFrame565(f565);
+                for (const auto& corners : shapes) {
+                    CStretchedLandTile t(kTextured, 200, 200, corners.data());
+                    for (const Place& at : places) {
+                        Canvas got(80, 180, kBackground), want(80, 180, kBackground);
+                        DrawStretchedLand(t, at.left, at.base, at.clip, got.surface(), grey);
+                        const int8_t* z = t.corners;
+                        TexVertex v[4] = {V(at.left + 22, at.base - 4 * z[0] - 1, 0, 0, t.levels[0]),
+                                          V(at.left + 46, at.base - 4 * z[1] + 22, 63, 0, t.levels[1]),
+                                          V(at.left + 23, at.base - 4 * z[2] + 45, 63, 63, t.levels[2]),
+                                          V(at.left, at.base - 4 * z[3] + 22, 0, 63, t.levels[3])};
+                        for (int i = 0; i < 2; ++i) {
+                            if (i == 1 && z[0] == z[1] && z[1] == z[2] && z[3] - z[0] > 20) v[0].x += 1;
+                            const uint8_t* c = t.triangles[i];
+                            DrawTexturedTriangle(want.surface(), tex.data(), 0, v[c[0]], v[c[1]], v[c[2]], at.clip,
+                                                 grey);
+                        }
+                        EXPECT_GT(std::count_if(want.px.begin(), want.px.end(),
+                                                [](uint16_t p) { return p != kBackground; }),
+                                  100);
+                        EXPECT_TRUE(got.px == want.px) << "seed " << seed << " 565 " << f565 << " grey " << grey
+                                                       << " corners " << int(z[0]) << "," << int(z[1]) << ","
+                                                       << int(z[2]) << "," << int(z[3]) << " at " << at.left << ","
+                                                       << at.base;
+                    }
+                }
+            }
+        }
+    }
+    SetFrame565(false);
+}
+
 // The vertices: top (L+22, B-4z0-1), right (L+46, B-4z1+22), bottom (L+23, B-4z2+45), left
 // (L, B-4z3+22). Level corners of height 0 with L 10, B 100: rows 99 to 145, columns 10 to 56.
 TEST_F(TerrainTileTest, TheDiamondReachesOnePixelBeyondTheBox) {
