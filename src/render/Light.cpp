@@ -29,7 +29,10 @@ struct ShapeRec {
     bool present = false;
 };
 
+// The shapes as loaded, and the same bytes with every intensity held to 31 (at the same
+// offsets), which is what the plain pass subtracts.
 std::vector<uint8_t> shapeBytes;
+std::vector<uint8_t> clampedBytes;
 std::array<ShapeRec, kMaxShape + 1> shapes{};
 
 constexpr std::array<uint8_t, 32> kStrong = {0,  1,  2,  4,  6,  8,  11, 14, 17, 20, 23, 26, 29, 30, 31, 31,
@@ -42,6 +45,15 @@ constexpr std::array<uint8_t, 32> kFaint = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 
                                             0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 enum class Colour { White, WhiteMedium, Blue, Green, YellowWeak, YellowMedium, OrangeStrong, OrangeWeak, Red, Purple };
+constexpr int kColourCount = 10;
+
+// The hot loops below are plain loops over byte and word arrays for the vectoriser; on
+// x86-64 they are also built for AVX2, which the loader picks when the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZN_LIGHT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZN_LIGHT_CLONES
+#endif
 
 bool In(int g, int lo, int hi) { return g >= lo && g <= hi; }
 
@@ -90,12 +102,40 @@ std::array<uint8_t, 3> Amounts(Colour c, int v) {
     return {u, u, u};
 }
 
-// A source as the pass needs it: what is drawn, where its shape's top-left falls (game-window
-// pixels), the shape and the colour.
+// For coloured light, each shape is turned once per colour into three planes of w x h bytes:
+// how much the red, green and blue darkness drop under each shape pixel. A plane that drops
+// nothing anywhere is left out (the pass skips it). Built on first use; kept until the shapes
+// are loaded again.
+struct AmountPlanes {
+    std::vector<uint8_t> bytes;  // three planes, one after another
+    bool built = false, used[3] = {false, false, false};
+};
+std::array<std::array<AmountPlanes, kColourCount>, kMaxShape + 1> amountPlanes;
+
+const AmountPlanes& PlanesOf(int number, Colour colour) {
+    AmountPlanes& p = amountPlanes[size_t(number)][size_t(colour)];
+    if (p.built) return p;
+    const ShapeRec& r = shapes[size_t(number)];
+    const size_t n = size_t(r.width) * size_t(r.height);
+    const uint8_t* v = clampedBytes.data() + r.offset;
+    p.bytes.assign(3 * n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::array<uint8_t, 3> a = Amounts(colour, v[i]);
+        for (size_t c = 0; c < 3; ++c) {
+            p.bytes[c * n + i] = a[c];
+            p.used[c] = p.used[c] || a[c] != 0;
+        }
+    }
+    p.built = true;
+    return p;
+}
+
+// A source as the pass needs it: where its shape's top-left falls (game-window pixels), its
+// size, and what it lowers each channel's darkness by under each shape pixel (plain light
+// uses the first plane only; a null plane lowers nothing).
 struct Placed {
-    const uint8_t* shape;
+    const uint8_t* planes[3];
     int left, top, width, height;
-    Colour colour;
 };
 
 // The object drawn for a source: a worn item is shown by its wearer.
@@ -130,48 +170,92 @@ bool Blocked(const CObj& drawn) {
     return false;
 }
 
-bool PlaceSource(const CObj& source, Placed* out) {
+bool PlaceSource(const CObj& source, bool coloured, Placed* out) {
     const int s = SourceShape(source);
     int w = 0, h = 0;
-    const uint8_t* shape = Shape(s, &w, &h);
-    if (!shape) return false;
+    if (!Shape(s, &w, &h)) return false;
     const CObj& drawn = DrawnObject(source);
     if (drawn.IsHidden() || !drawn.inDrawTable || Blocked(drawn)) return false;
     int cx = 0, cy = 0;
     Centre(drawn, &cx, &cy);
-    *out = {shape, cx - w / 2, cy - h / 2 - 22, w, h, ColourOf(source.graphic)};
+    *out = {{nullptr, nullptr, nullptr}, cx - w / 2, cy - h / 2 - 22, w, h};
+    if (coloured) {
+        const AmountPlanes& p = PlanesOf(s, ColourOf(source.graphic));
+        const size_t n = size_t(w) * size_t(h);
+        for (size_t c = 0; c < 3; ++c) out->planes[c] = p.used[c] ? p.bytes.data() + c * n : nullptr;
+    } else {
+        out->planes[0] = clampedBytes.data() + shapes[size_t(s)].offset;
+    }
     return true;
 }
 
-std::vector<Placed> PlacedSources() {
+std::vector<Placed> PlacedSources(bool coloured) {
     std::vector<Placed> out;
     int guard = 0;
     for (CObj* o = CObjectManager::lightList.head; o && ++guard < 100000; o = CObjectManager::lightList.Next(o)) {
         Placed p;
-        if (PlaceSource(*o, &p)) out.push_back(p);
+        if (PlaceSource(*o, coloured, &p)) out.push_back(p);
     }
     return out;
 }
 
-// Scales `count` pixels by levels (kr, kg, kb): each channel c becomes c * (32 - k) / 32,
-// which is (c * (32 - k)) >> 5 for these non-negative values. One level for the whole run
-// keeps the loop free of lookups, so the compiler can work on several pixels at a time. In
-// 5-6-5 the green channel's lowest bit is dropped, as a 5-5-5 round trip would.
-void DarkenRun(uint16_t* px, int count, int kr, int kg, int kb, bool use565) {
-    const uint32_t mr = uint32_t(32 - kr), mg = uint32_t(32 - kg), mb = uint32_t(32 - kb);
-    if (use565) {
-        for (int i = 0; i < count; ++i) {
-            const uint32_t p = px[i];
-            const uint32_t r = ((p >> 11) & 31) * mr >> 5, g = ((p >> 6) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
-            px[i] = uint16_t(r << 11 | g << 6 | b);
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const uint32_t p = px[i];
-            const uint32_t r = ((p >> 10) & 31) * mr >> 5, g = ((p >> 5) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
-            px[i] = uint16_t(r << 10 | g << 5 | b);
-        }
+// Each channel c at level k becomes c * (32 - k) / 32, which is (c * (32 - k)) >> 5 for these
+// non-negative values; every product fits in 16 bits. In 5-6-5 the green channel's lowest
+// bit is dropped, as a 5-5-5 round trip would. kr, kg and kb give each pixel's levels (the
+// same array for all three in plain light).
+template <int kRs, int kGs>
+[[gnu::always_inline]] inline void ScaleRow(uint16_t* __restrict px, const uint8_t* __restrict kr,
+                                            const uint8_t* __restrict kg, const uint8_t* __restrict kb, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint16_t p = px[i];
+        const uint16_t r = uint16_t(((p >> kRs) & 31) * (32 - kr[i]) >> 5);
+        const uint16_t g = uint16_t(((p >> kGs) & 31) * (32 - kg[i]) >> 5);
+        const uint16_t b = uint16_t((p & 31) * (32 - kb[i]) >> 5);
+        px[i] = uint16_t(r << kRs | g << kGs | b);
     }
+}
+
+// The tile's rows: `pitch` pixels apart in the frame, kTileW levels apart in the map.
+ZN_LIGHT_CLONES void ScaleTilePlain(uint16_t* px, int pitch, const uint8_t* k, int width, int height, bool use565) {
+    for (int y = 0; y < height; ++y, px += pitch, k += kTileW) {
+        if (use565) ScaleRow<11, 6>(px, k, k, k, width);
+        else ScaleRow<10, 5>(px, k, k, k, width);
+    }
+}
+
+ZN_LIGHT_CLONES void ScaleTileColoured(uint16_t* px, int pitch, const uint8_t* kr, const uint8_t* kg,
+                                       const uint8_t* kb, int width, int height, bool use565) {
+    for (int y = 0; y < height; ++y, px += pitch, kr += kTileW, kg += kTileW, kb += kTileW) {
+        if (use565) ScaleRow<11, 6>(px, kr, kg, kb, width);
+        else ScaleRow<10, 5>(px, kr, kg, kb, width);
+    }
+}
+
+// One level for a whole run (a tile no source reaches).
+template <int kRs, int kGs>
+[[gnu::always_inline]] inline void DarkenRow(uint16_t* __restrict px, int count, uint32_t mr, uint32_t mg,
+                                             uint32_t mb) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = px[i];
+        const uint32_t r = ((p >> kRs) & 31) * mr >> 5, g = ((p >> kGs) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
+        px[i] = uint16_t(r << kRs | g << kGs | b);
+    }
+}
+
+ZN_LIGHT_CLONES void DarkenTile(uint16_t* px, int pitch, int width, int height, int k, bool use565) {
+    const uint32_t m = uint32_t(32 - k);
+    for (int y = 0; y < height; ++y, px += pitch) {
+        if (use565) DarkenRow<11, 6>(px, width, m, m, m);
+        else DarkenRow<10, 5>(px, width, m, m, m);
+    }
+}
+
+// level = max(level - amount, 0) over a rectangle of the map (rows kTileW apart) from a
+// shape's plane (rows `stride` apart).
+ZN_LIGHT_CLONES void LowerRect(uint8_t* __restrict level, const uint8_t* __restrict amount, int stride, int width,
+                               int height) {
+    for (int y = 0; y < height; ++y, level += kTileW, amount += stride)
+        for (int i = 0; i < width; ++i) level[i] = uint8_t(level[i] - std::min(level[i], amount[i]));
 }
 
 template <bool kColoured>
@@ -180,10 +264,11 @@ void Pass(const Rect& clip, const Surface& target) {
     const int d0 = BaseDarkness();
     // Light sources only lower the level: at level 0 the frame stays as painted.
     if (d0 == 0) return;
-    const std::vector<Placed> sources = PlacedSources();
+    const std::vector<Placed> sources = PlacedSources(kColoured);
     const bool use565 = Config::use565;
     constexpr int kChannels = kColoured ? 3 : 1;
-    uint8_t map[kTileW * kTileH * kChannels];
+    // One plane per channel, rows kTileW apart whatever the tile's width.
+    alignas(64) uint8_t map[kChannels][kTileW * kTileH];
     for (int ty = clip.top; ty < clip.bottom; ty += kTileH)
         for (int tx = clip.left; tx < clip.right; tx += kTileW) {
             const Rect tile{tx, ty, std::min(tx + kTileW, clip.right), std::min(ty + kTileH, clip.bottom)};
@@ -192,38 +277,23 @@ void Pass(const Rect& clip, const Surface& target) {
             for (const Placed& s : sources) {
                 const Rect r = Rect{s.left, s.top, s.left + s.width, s.top + s.height}.Intersect(tile);
                 if (r.Empty()) continue;
-                if (!lit) std::fill(map, map + size_t(tw) * size_t(tile.Height()) * kChannels, uint8_t(d0));
+                if (!lit) std::memset(map, d0, sizeof map);
                 lit = true;
-                for (int y = r.top; y < r.bottom; ++y) {
-                    const uint8_t* row = s.shape + size_t(y - s.top) * size_t(s.width);
-                    uint8_t* m = map + (size_t(y - tile.top) * size_t(tw) + size_t(r.left - tile.left)) * kChannels;
-                    for (int x = r.left; x < r.right; ++x, m += kChannels) {
-                        const int v = std::min<int>(row[x - s.left], 31);
-                        if constexpr (kColoured) {
-                            const auto a = Amounts(s.colour, v);
-                            for (int c = 0; c < 3; ++c) m[c] = uint8_t(std::max(0, m[c] - a[c]));
-                        } else {
-                            m[0] = uint8_t(std::max(0, m[0] - v));
-                        }
-                    }
+                for (int c = 0; c < kChannels; ++c) {
+                    if (!s.planes[c]) continue;
+                    const uint8_t* a = s.planes[c] + size_t(r.top - s.top) * size_t(s.width) + size_t(r.left - s.left);
+                    uint8_t* m = map[c] + (r.top - tile.top) * kTileW + (r.left - tile.left);
+                    LowerRect(m, a, s.width, r.Width(), r.Height());
                 }
             }
-            for (int y = tile.top; y < tile.bottom; ++y) {
-                uint16_t* px = target.At(tile.left, y);
-                if (!lit) {
-                    // No source reaches this tile: the base darkness everywhere.
-                    DarkenRun(px, tw, d0, d0, d0, use565);
-                    continue;
-                }
-                const uint8_t* m = map + size_t(y - tile.top) * size_t(tw) * kChannels;
-                const int rs = use565 ? 11 : 10, gs = use565 ? 6 : 5;
-                for (int x = 0; x < tw; ++x, m += kChannels) {
-                    const uint32_t p = px[x];
-                    const uint32_t mr = 32u - m[0], mg = 32u - m[kColoured ? 1 : 0], mb = 32u - m[kColoured ? 2 : 0];
-                    const uint32_t r = ((p >> rs) & 31) * mr >> 5, g = ((p >> gs) & 31) * mg >> 5, b = (p & 31) * mb >> 5;
-                    px[x] = uint16_t(r << rs | g << gs | b);
-                }
-            }
+            uint16_t* px = target.At(tile.left, tile.top);
+            if (!lit)
+                DarkenTile(px, target.pitch, tw, tile.Height(), d0, use565);  // no source reaches this tile
+            else if constexpr (kColoured)
+                ScaleTileColoured(px, target.pitch, map[0], map[kColoured ? 1 : 0], map[kColoured ? 2 : 0], tw,
+                                  tile.Height(), use565);
+            else
+                ScaleTilePlain(px, target.pitch, map[0], tw, tile.Height(), use565);
         }
 }
 
@@ -238,7 +308,10 @@ void InstalledPass(const Rect& clip, const Surface& target) {
 
 void LoadLightShapes(const uint8_t* index, size_t indexLength, const uint8_t* bytes, size_t bytesLength) {
     shapes = {};
+    amountPlanes = {};
     shapeBytes.assign(bytes, bytes + bytesLength);
+    clampedBytes.resize(bytesLength);
+    for (size_t i = 0; i < bytesLength; ++i) clampedBytes[i] = std::min<uint8_t>(bytes[i], 31);
     for (int n = 0; n <= kMaxShape && size_t(n + 1) * 12 <= indexLength; ++n) {
         const uint8_t* rec = index + size_t(n) * 12;
         const int32_t offset = LoadLE32(rec);
@@ -270,8 +343,11 @@ void FreeLightShapes() {
     ZNReport::message("thelightthingie::shutdown:\n");
     SetLightPass(nullptr);
     shapes = {};
+    amountPlanes = {};
     shapeBytes.clear();
     shapeBytes.shrink_to_fit();
+    clampedBytes.clear();
+    clampedBytes.shrink_to_fit();
 }
 
 int BaseDarkness() {

@@ -149,60 +149,6 @@ bool CLandTile::IsHidden() const {
     return DrawMapThingie::terrainCut && z > DrawMapThingie::cutHeight;
 }
 
-CStretchedLandTile::~CStretchedLandTile() = default;
-
-void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
-    int8_t cells[3][3][4];
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-            const std::array<int8_t, 4> a = MapManager::GetCornerZ(nx + i, ny + j);
-            std::copy(a.begin(), a.end(), cells[j + 1][i + 1]);
-        }
-    Setup(id, nx, ny, c, cells);
-}
-
-void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4],
-                              uint16_t inside) {
-    // The corners of cell (x + i, y + j) are the points (i, j), (i + 1, j), (i + 1, j + 1),
-    // (i, j + 1) of the area (0 off the map); a cell off the map has all four at 0.
-    int8_t cells[3][3][4];
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            const bool on = inside & (1u << (4 * j + i));
-            int8_t* k = cells[j][i];
-            k[0] = on ? area[j][i] : 0;
-            k[1] = on ? area[j][i + 1] : 0;
-            k[2] = on ? area[j + 1][i + 1] : 0;
-            k[3] = on ? area[j + 1][i] : 0;
-        }
-    Setup(id, nx, ny, c, cells);
-}
-
-void CStretchedLandTile::Setup(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t cells[3][3][4]) {
-    tileId = id;
-    for (int i = 0; i < 4; ++i) corners[i] = c[i];
-    x = int16_t(nx);
-    y = int16_t(ny);
-    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
-    backFacing = c[2] >= c[0] + 11;
-    ComputeLevels(cells, levels);
-
-    // Split along the diagonal whose corners differ least (ties along 0-2); each triangle
-    // keeps its highest corner, the earlier candidate winning on equal heights.
-    const auto higher = [c](int a, int b) { return c[b] > c[a] ? b : a; };
-    if (std::abs(c[0] - c[2]) <= std::abs(c[1] - c[3])) {
-        const uint8_t t[2][3] = {{0, 1, 2}, {2, 3, 0}};
-        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
-        highest[0] = higher(higher(0, 1), 2);
-        highest[1] = higher(higher(2, 3), 0);
-    } else {
-        const uint8_t t[2][3] = {{0, 1, 3}, {1, 2, 3}};
-        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
-        highest[0] = higher(higher(0, 1), 3);
-        highest[1] = higher(higher(2, 3), 1);
-    }
-}
-
 namespace {
 
 // The level of a vertex normal (nx, ny, nz): normalised to length 256 (each component cut
@@ -227,20 +173,71 @@ struct LevelTable {
     }
 };
 
+const LevelTable kLevels;
+
 int32_t CornerLevel(int sx, int sy) {
-    static const LevelTable table;
-    if (std::abs(sx) <= kTableReach && std::abs(sy) <= kTableReach)
-        return table.level[sy + kTableReach][sx + kTableReach];
+    if (unsigned(sx + kTableReach) <= 2u * kTableReach && unsigned(sy + kTableReach) <= 2u * kTableReach)
+        return kLevels.level[sy + kTableReach][sx + kTableReach];
     return LevelOfNormal(22 * sx, 22 * sy, 968);
 }
 
 }  // namespace
 
+CStretchedLandTile::~CStretchedLandTile() = default;
+
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4]) {
+    int8_t cells[3][3][4];
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const std::array<int8_t, 4> a = MapManager::GetCornerZ(nx + i, ny + j);
+            std::copy(a.begin(), a.end(), cells[j + 1][i + 1]);
+        }
+    ComputeLevels(cells, levels);
+    Setup(id, nx, ny, c);
+}
+
+void CStretchedLandTile::Init(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t area[4][4],
+                              uint16_t inside) {
+    // The corners of cell (x + i, y + j) are the points (i, j), (i + 1, j), (i + 1, j + 1),
+    // (i, j + 1) of the area (0 off the map); a cell off the map has all four at 0, so its
+    // slopes are 0. The slopes come straight from the points, without a copy of the cells.
+    int sx[3][3], sy[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int on = -int((inside >> (4 * j + i)) & 1u);  // all ones for a cell on the map
+            sx[j][i] = (area[j + 1][i] - area[j][i + 1]) & on;
+            sy[j][i] = (area[j][i] - area[j + 1][i + 1]) & on;
+        }
+    LevelsFromSlopes(sx, sy, levels);
+    Setup(id, nx, ny, c);
+}
+
+void CStretchedLandTile::Setup(uint16_t id, int nx, int ny, const int8_t c[4]) {
+    tileId = id;
+    for (int i = 0; i < 4; ++i) corners[i] = c[i];
+    x = int16_t(nx);
+    y = int16_t(ny);
+    z = int16_t((c[0] + c[1] + c[2] + c[3]) >> 2);
+    backFacing = c[2] >= c[0] + 11;
+
+    // Split along the diagonal whose corners differ least (ties along 0-2); each triangle
+    // keeps its highest corner, the earlier candidate winning on equal heights.
+    const auto higher = [c](int a, int b) { return c[b] > c[a] ? b : a; };
+    if (std::abs(c[0] - c[2]) <= std::abs(c[1] - c[3])) {
+        const uint8_t t[2][3] = {{0, 1, 2}, {2, 3, 0}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 2);
+        highest[1] = higher(higher(2, 3), 0);
+    } else {
+        const uint8_t t[2][3] = {{0, 1, 3}, {1, 2, 3}};
+        std::copy(&t[0][0], &t[0][0] + 6, &triangles[0][0]);
+        highest[0] = higher(higher(0, 1), 3);
+        highest[1] = higher(higher(2, 3), 1);
+    }
+}
+
+
 void CStretchedLandTile::ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]) {
-    // The normal of a cell is (88 (a3 - a1), 88 (a0 - a2), 968) in screen-x, screen-y and
-    // height, the mean of its two triangles' normals whichever way it is split. A corner
-    // adds the normals of the four cells around it and shifts each sum right by 2: exactly
-    // (22 sx, 22 sy, 968) with sx and sy the sums of the differences.
     int sx[3][3], sy[3][3];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
@@ -248,7 +245,15 @@ void CStretchedLandTile::ComputeLevels(const int8_t cells[3][3][4], int32_t leve
             sx[j][i] = a[3] - a[1];
             sy[j][i] = a[0] - a[2];
         }
-    // The four cells around each corner: the top-left one of the 2 x 2 block, in cells[][].
+    LevelsFromSlopes(sx, sy, levels);
+}
+
+void CStretchedLandTile::LevelsFromSlopes(const int sx[3][3], const int sy[3][3], int32_t levels[4]) {
+    // The normal of a cell is (88 (a3 - a1), 88 (a0 - a2), 968) in screen-x, screen-y and
+    // height, the mean of its two triangles' normals whichever way it is split. A corner
+    // adds the normals of the four cells around it and shifts each sum right by 2: exactly
+    // (22 sx, 22 sy, 968) with sx and sy the sums of the differences. The four cells around
+    // corner k: the 2 x 2 block whose top-left is (0, 0), (1, 0), (1, 1), (0, 1).
     static const int kBlock[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 4; ++k) {
         const int i = kBlock[k][0], j = kBlock[k][1];

@@ -119,7 +119,10 @@ public:
     static void ComputeLevels(const int8_t cells[3][3][4], int32_t levels[4]);
 
 private:
-    void Setup(uint16_t id, int nx, int ny, const int8_t c[4], const int8_t cells[3][3][4]);
+    // The level of each corner from the slope sums (a3 - a1, a0 - a2) of the nine cells.
+    static void LevelsFromSlopes(const int sx[3][3], const int sy[3][3], int32_t levels[4]);
+    // Every field but the levels.
+    void Setup(uint16_t id, int nx, int ny, const int8_t c[4]);
 
 public:
 

@@ -18,6 +18,7 @@
 #include "data/TileData.h"
 #include "render/ArtDecode.h"
 #include "render/DefFiles.h"
+#include "render/GraphicManager.h"
 #include "render/Spans.h"
 #include "render/Terrain.h"
 #include "world/DrawItem.h"
@@ -205,6 +206,131 @@ TEST_F(TerrainFillTest, NoRowsNoPixels) {
     for (uint16_t p : c.px) EXPECT_EQ(p, kBackground);
 }
 
+// ---- the filler against a plain model of the fill rules -------------------------------------
+
+// The fill rules written out step by step, one pixel at a time, without any of the filler's
+// shortcuts: the oracle for the fast filler over many triangles. Texture points and levels
+// that rounding carries past the texture or the table wrap and clamp as the filler's own
+// tests above prove.
+void ModelTriangle(Canvas& c, const uint16_t* tex, int extra, const TexVertex& a, const TexVertex& b,
+                   const TexVertex& cc, const Rect& clipIn, bool grey, bool f565) {
+    const Rect clip = clipIn.Intersect({0, 0, c.width, c.height});
+    const TexVertex* v[3] = {&a, &b, &cc};
+    int bi = 0, ti = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (v[i]->y > v[bi]->y) bi = i;
+        if (v[i]->y < v[ti]->y) ti = i;
+    }
+    const TexVertex &t = *v[ti], &bo = *v[bi], &m = *v[3 - bi - ti];
+    if (bo.y - t.y < 1 || clip.Empty()) return;
+    struct E {
+        int64_t x, col, row, lev, dx, dcol, drow, dlev;
+    };
+    auto edge = [](const TexVertex& p, const TexVertex& q, bool left) {
+        E e{int64_t(p.x) * 4096 - (left ? 4096 : 0), int64_t(p.column) * 4096, int64_t(p.row) * 4096,
+            int64_t(p.level) * 4096, 0, 0, 0, 0};
+        const int dy = q.y - p.y;
+        if (dy) {
+            e.dx = int64_t(q.x - p.x) * 4096 / dy;
+            e.dcol = int64_t(q.column - p.column) * 4096 / dy;
+            e.drow = int64_t(q.row - p.row) * 4096 / dy;
+            e.dlev = int64_t(q.level - p.level) * 4096 / dy;
+        }
+        return e;
+    };
+    auto step = [](E& e) {
+        e.x += e.dx, e.col += e.dcol, e.row += e.drow, e.lev += e.dlev;
+    };
+    E left, right;
+    bool middleRight = false;
+    const bool flatTop = t.y == m.y;
+    if (flatTop) {
+        const bool mLeft = m.x <= t.x;
+        left = edge(mLeft ? m : t, bo, true);
+        right = edge(mLeft ? t : m, bo, false);
+    } else {
+        if (t.x == bo.x) middleRight = t.x < m.x;
+        else if (t.x == m.x) middleRight = bo.x <= t.x;
+        else if (bo.y == m.y) middleRight = bo.x < m.x;
+        else middleRight = (bo.x - t.x) * 4096 / (bo.y - t.y) < (m.x - t.x) * 4096 / (m.y - t.y);
+        left = edge(t, middleRight ? bo : m, true);
+        right = edge(t, middleRight ? m : bo, false);
+    }
+    const int side = 64 << extra;
+    const auto d = [](int k, int value) { return value * (32 - k) / 32; };  // the darkening table
+    for (int y = t.y; y <= bo.y; ++y) {
+        if (y >= clip.top && y < clip.bottom) {
+            const int64_t xs = left.x >> 12, xe = right.x >> 12;
+            if (xe > xs) {
+                const int64_t r = 4096 / (xe - xs + 1);
+                const int64_t sc = int64_t(int32_t(right.col - left.col)) * r >> 12;
+                const int64_t sr = int64_t(int32_t(right.row - left.row)) * r >> 12;
+                const int64_t sl = int64_t(int32_t(right.lev - left.lev)) * r >> 12;
+                for (int64_t x = xs; x < std::min<int64_t>(xe, clip.right); ++x) {
+                    const int64_t n = x - xs;
+                    if (x < clip.left) continue;
+                    const int64_t col = left.col + n * sc, row = left.row + n * sr, lev = left.lev + n * sl;
+                    uint16_t p = tex[((row >> 12) & (side - 1)) * side + ((col >> 12) & (side - 1))];
+                    if (grey) p = GreyTable()[p & 0x7FFF];
+                    const int k = int(std::clamp<int64_t>(lev >> 12, 0, 15));
+                    const int red = d(k, (p >> 10) & 31), green = d(k, (p >> 5) & 31), blue = d(k, p & 31);
+                    c.px[size_t(y) * c.width + size_t(x)] =
+                        f565 ? uint16_t(red << 11 | green << 6 | blue) : Pix::Make(red, green, blue);
+                }
+            }
+        }
+        step(left);
+        step(right);
+        if (y == m.y && !flatTop) {
+            E& e = middleRight ? right : left;
+            e = edge(m, bo, !middleRight);
+            step(e);
+        }
+    }
+}
+
+TEST_F(TerrainFillTest, MatchesAPlainModelOfTheFillRulesOverManyTriangles) {
+    std::vector<uint16_t> tex64(64 * 64), tex128(128 * 128);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return int(seed >> 8);
+    };
+    for (uint16_t& t : tex64) t = uint16_t(next());
+    for (uint16_t& t : tex128) t = uint16_t(next());
+    int cases = 0, drawnCases = 0;
+    for (int i = 0; i < 600; ++i) {
+        const int extra = i % 3 == 0 ? 1 : 0, side = 64 << extra;
+        const bool grey = i % 7 == 3, f565 = i % 5 == 2;
+        TexVertex v[3];
+        for (TexVertex& p : v) {
+            // Mostly tile-sized triangles, a few long and thin ones.
+            const int reach = i % 10 == 9 ? 140 : 60;
+            p = {next() % reach - 10, next() % reach - 10, next() % side, next() % side, next() % 16};
+        }
+        if (i % 4 == 1) v[1].y = v[0].y;  // flat tops and bottoms
+        if (i % 6 == 2) v[2].y = v[1].y;
+        if (i % 8 == 5) v[2].x = v[0].x;
+        const Rect clip = i % 3 == 2 ? Rect{next() % 20, next() % 20, 40 + next() % 40, 40 + next() % 40}
+                                     : Rect{0, 0, 96, 96};
+        Canvas got(96, 96, kBackground), want(96, 96, kBackground);
+        SetFrame565(f565);
+        const uint16_t* tex = extra ? tex128.data() : tex64.data();
+        DrawTexturedTriangle(got.surface(), tex, extra, v[0], v[1], v[2], clip, grey);
+        ModelTriangle(want, tex, extra, v[0], v[1], v[2], clip, grey, f565);
+        ++cases;
+        drawnCases += want.px != Canvas(96, 96, kBackground).px;
+        if (got.px != want.px) {
+            int first = 0;
+            while (got.px[size_t(first)] == want.px[size_t(first)]) ++first;
+            ADD_FAILURE() << "triangle " << i << ": first differing pixel (" << first % 96 << ", " << first / 96
+                          << "): " << got.px[size_t(first)] << " instead of " << want.px[size_t(first)];
+        }
+    }
+    SetFrame565(false);
+    EXPECT_GT(drawnCases, cases / 2);
+}
+
 // ---- tiles drawn from the data cache -------------------------------------------------------
 
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
@@ -306,6 +432,62 @@ TEST_F(TerrainTileTest, LevelGroundIsDrawnAtLevelFive) {
     for (uint16_t p : c.px)
         if (p != kBackground) EXPECT_EQ(p, want);
     EXPECT_GT(Stretched(kBigTexture, {0, 2, 0, 0}), 400) << "a 128 texture (extra 1) draws";
+}
+
+// A stretched cell drawn again, elsewhere, clipped, after its texture's bytes were replaced,
+// in the other pixel format and in grey, always gives what filling its two triangles at that
+// place gives: whatever the drawing keeps between draws never shows a stale or shifted
+// picture.
+TEST_F(TerrainTileTest, ACellDrawsAsItsTrianglesWhereverAndWheneverItIsDrawn) {
+    auto install = [](uint32_t seed) {
+        std::vector<uint16_t> noise(64 * 64);
+        for (uint16_t& p : noise) seed = seed * 1103515245u + 12345u, p = uint16_t(seed >> 9);
+        std::vector<std::vector<uint8_t>> files(DataFile::Count);
+        AddPair(files, DataFile::TexIdx, DataFile::TexMaps, {{1, Bytes(noise), 0}});
+        CDHDCache::InitInMemory(files, {});
+        return noise;
+    };
+    struct Place {
+        int left, base;
+        Rect clip;
+    };
+    const Place places[] = {{10, 100, {0, 0, 80, 180}}, {13, 97, {0, 0, 80, 180}}, {7, 104, {15, 95, 40, 130}},
+                            {-20, 60, {0, 0, 80, 180}}, {50, 170, {0, 0, 80, 180}}};
+    const std::array<int8_t, 4> shapes[] = {{0, 2, 0, 0}, {3, 5, 3, 5}, {0, 1, 5, 1}, {0, 0, 0, 25}, {4, -3, 6, 9}};
+    for (uint32_t seed : {7u, 8u}) {
+        const std::vector<uint16_t> tex = install(seed);
+        for (bool f565 : {false, true}) {
+            for (bool grey : {false, true}) {
+                SetFrame565(f565);
+                for (const auto& corners : shapes) {
+                    CStretchedLandTile t(kTextured, 200, 200, corners.data());
+                    for (const Place& at : places) {
+                        Canvas got(80, 180, kBackground), want(80, 180, kBackground);
+                        DrawStretchedLand(t, at.left, at.base, at.clip, got.surface(), grey);
+                        const int8_t* z = t.corners;
+                        TexVertex v[4] = {V(at.left + 22, at.base - 4 * z[0] - 1, 0, 0, t.levels[0]),
+                                          V(at.left + 46, at.base - 4 * z[1] + 22, 63, 0, t.levels[1]),
+                                          V(at.left + 23, at.base - 4 * z[2] + 45, 63, 63, t.levels[2]),
+                                          V(at.left, at.base - 4 * z[3] + 22, 0, 63, t.levels[3])};
+                        for (int i = 0; i < 2; ++i) {
+                            if (i == 1 && z[0] == z[1] && z[1] == z[2] && z[3] - z[0] > 20) v[0].x += 1;
+                            const uint8_t* c = t.triangles[i];
+                            DrawTexturedTriangle(want.surface(), tex.data(), 0, v[c[0]], v[c[1]], v[c[2]], at.clip,
+                                                 grey);
+                        }
+                        EXPECT_GT(std::count_if(want.px.begin(), want.px.end(),
+                                                [](uint16_t p) { return p != kBackground; }),
+                                  100);
+                        EXPECT_TRUE(got.px == want.px) << "seed " << seed << " 565 " << f565 << " grey " << grey
+                                                       << " corners " << int(z[0]) << "," << int(z[1]) << ","
+                                                       << int(z[2]) << "," << int(z[3]) << " at " << at.left << ","
+                                                       << at.base;
+                    }
+                }
+            }
+        }
+    }
+    SetFrame565(false);
 }
 
 // The vertices: top (L+22, B-4z0-1), right (L+46, B-4z1+22), bottom (L+23, B-4z2+45), left

@@ -139,3 +139,39 @@ TEST(StretchedLandLevels, ThePointsAroundTheCellGiveTheSameCellsAsTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tile made from the map manager's area of 4 x 4 points gets the levels of its nine cells
+// built from those points (a cell off the map all 0), over many areas, edges of the map
+// included.
+TEST(StretchedLandLevels, TheAreaGivesTheLevelsOfItsNineCells) {
+    uint32_t seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return int(seed >> 10);
+    };
+    for (int n = 0; n < 2000; ++n) {
+        int8_t area[4][4];
+        const int spread = n % 4 == 3 ? 120 : 12;  // gentle ground and cliffs
+        for (auto& row : area)
+            for (int8_t& p : row) p = int8_t(next() % (2 * spread + 1) - spread);
+        const uint16_t inside = n % 3 == 0 ? 0xFFFF : uint16_t(next());
+        Cells cells;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const bool on = inside & (1u << (4 * j + i));
+                cells[j][i][0] = on ? area[j][i] : 0;
+                cells[j][i][1] = on ? area[j][i + 1] : 0;
+                cells[j][i][2] = on ? area[j + 1][i + 1] : 0;
+                cells[j][i][3] = on ? area[j + 1][i] : 0;
+            }
+        const int8_t corners[4] = {area[1][1], area[1][2], area[2][2], area[2][1]};
+        CStretchedLandTile tile(3, 100, 100, corners, area, inside);
+        EXPECT_EQ((std::array<int32_t, 4>{tile.levels[0], tile.levels[1], tile.levels[2], tile.levels[3]}),
+                  Levels(cells))
+            << "area " << n;
+    }
+}
+
+}  // namespace
