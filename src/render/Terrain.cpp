@@ -46,11 +46,12 @@ const Reciprocals kReciprocal;
 // gather); the plain loop does the rest and serves every other processor.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZN_TERRAIN_AVX2 1
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kCpuHasAvx2 = __builtin_cpu_supports("avx2");
 #else
 #define ZN_TERRAIN_AVX2 0
-const bool kHaveAvx2 = false;
+const bool kCpuHasAvx2 = false;
 #endif
+bool gWideSpans = kCpuHasAvx2;
 
 struct Edge {
     int32_t x, column, row, level;
@@ -171,7 +172,7 @@ void Span(uint16_t* out, int n, int room, uint32_t column, uint32_t texRow, uint
     int done = 0;
 #if ZN_TERRAIN_AVX2
     if constexpr (!kGrey)
-        if (kHaveAvx2) done = SpanAvx2<kRs, kGs>(out, n, room, column, texRow, level, dcolumn, drow, dlevel, tex);
+        if (gWideSpans) done = SpanAvx2<kRs, kGs>(out, n, room, column, texRow, level, dcolumn, drow, dlevel, tex);
 #endif
     const uint32_t at = uint32_t(done);
     SpanPixels<kRs, kGs, kGrey>(out + done, n - done, column + at * dcolumn, texRow + at * drow, level + at * dlevel,
@@ -453,4 +454,9 @@ void DrawStretchedLand(const CStretchedLandTile& tile, int left, int base, const
         it = gCells.emplace(key, std::move(img)).first;
     }
     DrawCellImage(it->second, left, base, clip, frame);
+}
+
+bool UseWideSpans(bool on) {
+    gWideSpans = on && kCpuHasAvx2;
+    return gWideSpans;
 }

@@ -21,6 +21,10 @@ struct TexVertex {
 // interpolated level and, with grey, first taken through the grey table. Interpolation runs
 // in fixed point with 12 fractional bits; the pixel at each span's right end is not written,
 // so neighbouring triangles share no pixel.
+// Spans are filled eight pixels at a time where the processor allows (the default); off, the
+// plain loop fills every pixel. Returns whether the wide filler is in use.
+bool UseWideSpans(bool on);
+
 void DrawTexturedTriangle(const Surface& frame, const uint16_t* texture, int extra, const TexVertex& a,
                           const TexVertex& b, const TexVertex& c, const Rect& clip, bool grey);
 

@@ -299,7 +299,9 @@ TEST_F(TerrainFillTest, MatchesAPlainModelOfTheFillRulesOverManyTriangles) {
     for (uint16_t& t : tex64) t = uint16_t(next());
     for (uint16_t& t : tex128) t = uint16_t(next());
     int cases = 0, drawnCases = 0;
-    for (int i = 0; i < 600; ++i) {
+    // Both fillers: the one of this processor and the plain loop of every other.
+    for (int i = 0; i < 1200; ++i) {
+        UseWideSpans(i < 600);
         const int extra = i % 3 == 0 ? 1 : 0, side = 64 << extra;
         const bool grey = i % 7 == 3, f565 = i % 5 == 2;
         TexVertex v[3];
@@ -328,6 +330,7 @@ TEST_F(TerrainFillTest, MatchesAPlainModelOfTheFillRulesOverManyTriangles) {
         }
     }
     SetFrame565(false);
+    UseWideSpans(true);
     EXPECT_GT(drawnCases, cases / 2);
 }
 
