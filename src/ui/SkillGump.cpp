@@ -76,6 +76,7 @@ public:
         }
         if (hover >= 0) LoadArtIntoFrame(*this, 1, hover);
         gumpArtId = art;
+        AddGump(owner);
     }
     bool HitTest(int px, int py) override { return px >= 0 && py >= 0 && px < width && py < height; }
     void OnLButtonDown(int, int ly) override {
@@ -123,6 +124,7 @@ public:
     SkillLineButton(CSkillGump* owner, bool isLock) : CGump(0, 0, owner, nullptr, 2, 1, 1), lock(isLock) {
         name = "button gump";
         visible = 0;
+        AddGump(owner);
     }
     void Show(int x_, int y_, int forSkill, int art, int hover) {
         x = x_;
@@ -168,6 +170,7 @@ public:
             height = FrameHeight(0);
         }
         gumpArtId = CSkillGump::kThumbArt;
+        AddGump(owner);
     }
     bool IsThumbGump() const override { return true; }
     void OnLButtonDown(int, int ly) override { grab = ly; }
@@ -179,6 +182,7 @@ public:
     int grab = 0;
 };
 
+// Every child links itself to the window in its constructor.
 template <class T, class... A>
 T* Child(A... args) {
     return new (std::nothrow) T(args...);
@@ -403,7 +407,9 @@ int CSkillGump::TargetUnder(int, int py) const {
     return lines[size_t(row)].group;
 }
 
-void CSkillGump::Saved() { SaveSkillGroups(); }
+void CSkillGump::Saved() {
+    if (saveGroups) saveGroups();
+}
 
 void CSkillGump::ScrollBy(int n) {
     CommitRename();

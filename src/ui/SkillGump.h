@@ -47,6 +47,8 @@ public:
     // Asked once by every new window; the desktop restore sets it. Empty or no answer: the
     // window keeps the position it was made at.
     static inline std::function<std::optional<Placement>()> takePlacement;
+    // How the window saves the groups after each change (the groups file; tests count calls).
+    static inline std::function<bool()> saveGroups = SaveSkillGroups;
 
     // One listed line: a group header or a skill of an open group.
     struct Line {

@@ -6,6 +6,7 @@
 
 #include "GenericGumpFixtures.h"
 #include "render/FontManager.h"
+#include "ui/GumpWidgets.h"
 #include "ui/MacroRunner.h"
 #include "ui/SkillGump.h"
 #include "world/Skills.h"
@@ -145,10 +146,11 @@ protected:
         uitest::InstallGumpArt(art, {}, SkillFiles());
         const std::vector<uint8_t> fonts = Fonts();
         ASSERT_EQ(FontManager::Load(fonts.data(), fonts.size()), 10);
-        folder = std::filesystem::temp_directory_path() / ("zn-skillgump-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        saves = 0;
+        CSkillGump::saveGroups = [] {
+            ++saves;
+            return true;
+        };
         SkillGroups::Reset();
         Skills::startup();
         Skills::Hooks hooks;
@@ -158,8 +160,7 @@ protected:
     void TearDown() override {
         Skills::shutdown();
         SkillGroups::Reset();
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
+        CSkillGump::saveGroups = SaveSkillGroups;
         FontManager::Load(nullptr, 0);
         DialogTest::TearDown();
     }
@@ -184,7 +185,7 @@ protected:
     // A point on list row `row`, `x` from the window's left.
     static int RowY(int row) { return CSkillGump::kListTop + row * CSkillGump::kLineHeight + 8; }
 
-    std::filesystem::path folder, previous;
+    static inline int saves = 0;
 };
 
 TEST_F(SkillGumpTest, ANumberIsTheRecordIndexAndTheLinesFollowTheNameOrder) {
@@ -242,8 +243,8 @@ TEST_F(SkillGumpTest, GroupZeroCannotBeDeletedAndAThirteenthGroupCannotBeMade) {
     g->NewGroup();
     EXPECT_EQ(MessageCount("Too many skill groups."), 1);
     EXPECT_EQ(SkillGroups::Current().count, 12);
-    // Each change was saved.
-    EXPECT_TRUE(std::filesystem::exists(folder / "skillgrp.mul"));
+    // Each new group was saved; the refused ones were not.
+    EXPECT_EQ(saves, 11);
 }
 
 TEST_F(SkillGumpTest, ASkillDroppedOnAClosedGroupLeavesTheLinesUntilTheGroupOpens) {
