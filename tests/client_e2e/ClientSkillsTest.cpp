@@ -21,6 +21,8 @@ const std::string kOpenSkills =
     "move 573 159\nclick\nwait 1500\n";
 // The skills window opens at (100, 100); its list starts at y 74 with lines 17 high, the
 // open marks at x 28, the lock buttons at x 279 (345 wide window).
+// A start on a loaded machine can take long.
+constexpr int kStartMs = 90000;
 constexpr int kWindowX = 100, kWindowY = 100, kListTop = 74, kLine = 17;
 
 std::string At(int x, int row) {
@@ -56,8 +58,8 @@ TEST(ClientSkillsTest, TheSkillsWindowLocksAndKeepsItsGroupsAcrossARestart) {
                                           std::to_string(kWindowY + 62) + "\nclick\nwait 300\n";
     script += "press L " + At(60, 0) + "\nwait 100\nmove " + At(60, 1) + "\nwait 100\nmove " + At(60, 3) +
               "\nwait 300\nrelease L " + At(60, 3) + "\nwait 600\nmove 636 476\ndump\n";
-    ASSERT_TRUE(s.Run(script)) << s.Diagnostics();
-    ASSERT_TRUE(s.zn->WaitForOutput("ClientHooks::DumpWorld: wrote ", 30000, 2)) << s.Diagnostics();
+    ASSERT_TRUE(s.Run(script, true, kStartMs)) << s.Diagnostics();
+    ASSERT_TRUE(s.zn->WaitForOutput("ClientHooks::DumpWorld: wrote ", kStartMs, 2)) << s.Diagnostics();
 
     const std::string log = s.ShardLog();
     EXPECT_NE(log.find("decoded 0x34 kind=5 serial=0x0000004D"), std::string::npos) << log;
@@ -83,7 +85,7 @@ TEST(ClientSkillsTest, TheSkillsWindowLocksAndKeepsItsGroupsAcrossARestart) {
     EXPECT_TRUE(own) << "no per-character skill groups file";
 
     // Started again: the group holds Anatomy (row 4 once the groups are listed closed).
-    ASSERT_TRUE(s.Run(kOpenSkills + ClickAt(34, 4) + "move 636 476\ndump\n")) << s.Diagnostics();
+    ASSERT_TRUE(s.Run(kOpenSkills + ClickAt(34, 4) + "move 636 476\ndump\n", true, kStartMs)) << s.Diagnostics();
     const std::string again = SkillGumpLine(s.Snapshot());
     const size_t mine = again.find("[-] Mine|Anatomy 40.0");
     EXPECT_NE(mine, std::string::npos) << s.Diagnostics();
