@@ -45,6 +45,7 @@
 #include "app/MainLoop.h"
 #include "ui/MacroRunner.h"
 #include "ui/Macros.h"
+#include "ui/SkillGroups.h"
 #include "ui/GumpWidgets.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
@@ -526,7 +527,10 @@ void ClientHooks::StartLogin() {
         CreateMessengerSocket();
     };
     Macros::LoadMacros();
-    session_->reloadCharacterState = [] { Macros::LoadMacros(); };
+    session_->reloadCharacterState = [] {
+        Macros::LoadMacros();
+        LoadSkillGroups();
+    };
     session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
     session_->screenSize = [](int* width, int* height) {
         *width = ScreenWidth();

@@ -20,6 +20,7 @@
 #include "ui/GumpWidgets.h"
 #include "ui/HtmlBox.h"
 #include "ui/ProfileGump.h"
+#include "ui/SkillGump.h"
 #include "ui/TextGump.h"
 #include "ui/WeatherManager.h"
 #include "render/TextManager.h"
@@ -121,6 +122,11 @@ void CollectTexts(const CGump& g, std::vector<std::string>& texts, int depth) {
     } else if (auto* journal = dynamic_cast<const CTextGump*>(&g)) {
         for (const std::string& line : journal->VisibleTexts()) texts.push_back(line);
         return;  // its buttons and thumb show no text
+    } else if (auto* skills = dynamic_cast<const CSkillGump*>(&g)) {
+        for (const std::string& line : skills->VisibleTexts()) texts.push_back(line);
+        for (const CGump* c = g.firstChild; c; c = c->next)
+            if (auto* field = dynamic_cast<const CTextEntryGump*>(c)) texts.push_back("rename=" + field->Text());
+        return;  // its buttons show no text
     } else if (auto* html = dynamic_cast<const HTMLBox*>(&g)) {
         std::u16string words;
         for (const HTMLBox::Piece& p : html->Pieces()) words += (words.empty() ? u"" : u" ") + p.text;

@@ -500,3 +500,15 @@ CArtButtonGump* CDialogGump::AddButton(int x_, int y_, std::string_view caption,
     b->onClick = std::move(onClick);
     return b;
 }
+
+CMessageGump::CMessageGump(const char* text) : CDialogGump(0, 0, 240, 90) {
+    name = "message gump";
+    int gx = 0, gy = 0;
+    CGumpManager::WaitingGumpOrigin(width, height, &gx, &gy);
+    x = gx;
+    y = gy;
+    AddLabel(16, 16, text, width - 32, 0, CLabelGump::Fit::Wrap);
+    AddButton((width - 80) / 2, height - 36, "OK", [this] { delete this; });
+}
+
+CMessageGump* CMessageGump::Show(const char* text) { return new (std::nothrow) CMessageGump(text); }

@@ -216,3 +216,14 @@ public:
     CTextEntryGump* AddEntry(int x, int y, int width, int maxLength, bool masked = false);
     CArtButtonGump* AddButton(int x, int y, std::string_view caption, std::function<void()> onClick);
 };
+
+// The message window: a text and one OK button, centred on the game area; Enter and Escape
+// close it as the button does.
+class CMessageGump : public CDialogGump {
+public:
+    explicit CMessageGump(const char* text);
+    void OnEnter() override { delete this; }
+    void OnEscape() override { delete this; }
+    // Makes one and links it top-level; null when memory is short.
+    static CMessageGump* Show(const char* text);
+};

@@ -1,6 +1,8 @@
 // The interface packets and their registration.
 #include "ui/InterfacePackets.h"
 
+#include <new>
+
 #include "core/Config.h"
 #include "core/ZNReport.h"
 #include "lang/LanguageManager.h"
@@ -12,7 +14,9 @@
 #include "ui/GumpManager.h"
 #include "ui/IncomingText.h"
 #include "ui/MenuGump.h"
+#include "ui/PaperdollGump.h"
 #include "ui/ShopGump.h"
+#include "ui/SkillGump.h"
 #include "world/ObjectManager.h"
 #include "world/Skills.h"
 
@@ -41,13 +45,17 @@ std::u16string Widen(const std::string& text) {
 
 void OpenOrRaiseSkillsWindow() {
     for (CGump* g = CGumpManager::first; g; g = g->next)
-        if (g->IsSkillGump()) {
+        if (g->IsSkillGump() && !static_cast<CSkillGump*>(g)->separate) {
             g->BringToFront(false);
             if (g->minimized) g->Restore();
             g->KeepOnScreen();
             return;
         }
-    ZNReport::message("InterfacePackets: the skills window was asked for; no skills window is built yet.\n");
+    if (CGump* g = new (std::nothrow) CSkillGump(kSkillsWindowX, kSkillsWindowY)) g->AddGump(nullptr);
+}
+
+void OpenSeparateSkillsWindow(const Skills::List& list) {
+    if (CGump* g = new (std::nothrow) CSkillGump(kSkillsWindowX, kSkillsWindowY, &list)) g->AddGump(nullptr);
 }
 
 bool PropertyText(CPacketReader& r, uint32_t* serial, std::u16string* text, bool* stays) {
@@ -120,6 +128,10 @@ void RegisterPackets() {
         IncomingText::ShowSystem(text, hue, Config::BarkFontNumber);
     };
     hooks.openOrRaiseWindow = [] { OpenOrRaiseSkillsWindow(); };
+    hooks.openSeparateWindow = OpenSeparateSkillsWindow;
+    hooks.changed = CSkillGump::RefreshAll;
+    // The paperdoll's skills button asks for the window; the list that answers opens it.
+    PaperdollWindows::skillsRequested = Skills::RequestWindow;
     Skills::SetHooks(std::move(hooks));
 }
 

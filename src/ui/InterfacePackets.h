@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/Skills.h"
+
 class CClientSock;
 class CPacketReader;
 
@@ -17,9 +19,13 @@ constexpr uint16_t kPropertyHue = 0x3B2;
 // Registers the handlers and the skill tables' hooks (the change report as system text).
 void RegisterPackets();
 
-// Raises the open skills window (restored, kept on screen); the window itself is made by the
-// skills window module, which replaces this when it comes.
+// Where a new skills window opens.
+constexpr int kSkillsWindowX = 100, kSkillsWindowY = 100;
+
+// Raises the open skills window of the player's skills (restored, kept on screen), or makes one.
 void OpenOrRaiseSkillsWindow();
+// A window that shows only the separate list.
+void OpenSeparateSkillsWindow(const Skills::List& list);
 
 // 0xBF sub-command 16; the reader stands after the sub-command number.
 void ItemProperties(CClientSock& from, CPacketReader& packet);

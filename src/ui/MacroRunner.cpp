@@ -197,14 +197,6 @@ void TargetNext() {
     if (s.hooks.targetSelected) s.hooks.targetSelected(s.selected);
 }
 
-void UseSkill(int skill) {
-    if (skill < 0) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d %d", skill, 0);
-    ClientRequests::TextCommand(36, text);
-    S().lastSkill = skill;
-}
-
 void CastSpell(int spell) {
     if (spell < 0) return;
     char text[16];
@@ -339,6 +331,16 @@ std::u16string PastedText(std::u16string_view clipboard, PasteTarget target) {
     }
     return out;
 }
+
+void UseSkill(int skill) {
+    if (skill < 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %d", skill, 0);
+    ClientRequests::TextCommand(36, text);
+    S().lastSkill = skill;
+}
+
+int LastSkill() { return S().lastSkill; }
 
 void startup() {
     MacroHooks hooks = std::move(S().hooks);

@@ -76,6 +76,11 @@ void SetHooks(MacroHooks hooks);
 bool StartForKey(uint16_t vk, bool ctrl, bool alt, bool shift);
 // Starts a macro, unless one runs: then a pending Delay or WaitForTarg of it ends at once.
 void Start(const Macro& macro);
+// Sends the skill-use request (0x12 type 36, "<skill> 0") and remembers the skill as the
+// one LastSkill uses again; a negative skill does nothing.
+void UseSkill(int skill);
+// The skill LastSkill uses; -1 before any.
+int LastSkill();
 // Advances the running macro once (and the Arm/Disarm cooldown).
 void Update();
 bool Running();

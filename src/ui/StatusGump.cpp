@@ -79,22 +79,6 @@ void DrawWhole(int art, const Surface& s) {
     DrawGump(GetSpan(same ? SpanKind::Copy : SpanKind::CopyTransparent), art, s.Bounds(), 0, 0, s);
 }
 
-// A message box with one OK button.
-class CStatusMessageGump : public CDialogGump {
-public:
-    explicit CStatusMessageGump(const char* text) : CDialogGump(0, 0, 240, 90) {
-        name = "message gump";
-        int gx = 0, gy = 0;
-        CGumpManager::WaitingGumpOrigin(width, height, &gx, &gy);
-        x = gx;
-        y = gy;
-        AddLabel(16, 16, text, width - 32, 0, CLabelGump::Fit::Wrap);
-        AddButton((width - 80) / 2, height - 36, "OK", [this] { delete this; });
-    }
-    void OnEnter() override { delete this; }
-    void OnEscape() override { delete this; }
-};
-
 // Draws a bar: its background, then the fill clipped to the value's share of the width.
 void DrawBar(const Surface& s, int y, int back, int fill, SpanFn fillSpan, int value, int maximum) {
     const SpanFn copy = GetSpan(SpanKind::CopyTransparent);
@@ -628,7 +612,7 @@ void CStatusGump::HandleEnterKey() {
     if (!renameField || !m) return;
     const std::string text = renameField->Text();
     if (!NameFilter::Acceptable(text)) {
-        new (std::nothrow) CStatusMessageGump("Unacceptable name.");
+        CMessageGump::Show("Unacceptable name.");
         return;
     }
     ClientRequests::Rename(m->serial, text);

@@ -149,6 +149,26 @@ T* Child(CTextGump* owner, A... args) {
 
 }  // namespace
 
+void ComposeTiledBackground(const Surface& s, int b, int pieces, int top, int bottomKeep) {
+    const Rect all = s.Bounds();
+    Blit(s, b, 0, top, all);
+    const int bottomY = s.height - ArtHeight(b + pieces + 1) - bottomKeep;
+    const int middleX = ArtWidth(b + 1) < ArtWidth(b) ? (ArtWidth(b) - ArtWidth(b + 1)) / 2 : 0;
+    const Rect middleClip{0, 0, s.width, std::max(0, bottomY)};
+    int y = top + ArtHeight(b) - 1;
+    for (int k = 0; pieces > 0 && y < bottomY; k = (k + 1) % pieces) {
+        const int piece = b + 1 + k;
+        const int ph = ArtHeight(piece);
+        if (ph <= 0) break;
+        Blit(s, piece, middleX, y, middleClip);
+        y += ph;
+    }
+    const int bottomX = ArtWidth(b + pieces + 1) == ArtWidth(b) ? 0 : middleX;
+    Blit(s, b + pieces + 1, bottomX, bottomY - 1, all);
+}
+
+void BlitGumpArt(const Surface& s, int art, int x, int y) { Blit(s, art, x, y, s.Bounds()); }
+
 CTextGump::CTextGump(int x_, int y_)
     : CGump(x_, y_, nullptr, nullptr, 2, std::max(8, (ArtWidth(kBackground) + 7) / 8 * 8), kInitialHeight) {
     name = "text gump";
@@ -254,24 +274,7 @@ void CTextGump::Recompose() {
     const Rect all = s.Bounds();
     const int h2093 = ArtHeight(kMinimizeArt), h2094 = ArtHeight(kResizeArt);
 
-    // The tiled background: top piece, the two middle pieces in turn, the bottom piece.
-    const int b = kBackground, pieces = 2;
-    const int y0 = h2093 - 1;
-    Blit(s, b, 0, y0, all);
-    const int bottomY = height - ArtHeight(b + pieces + 1) - h2094;
-    const int middleX = ArtWidth(b + 1) < ArtWidth(b) ? (ArtWidth(b) - ArtWidth(b + 1)) / 2 : 0;
-    const Rect middleClip{0, 0, width, std::max(0, bottomY)};
-    int y = y0 + ArtHeight(b) - 1;
-    for (int k = 0; y < bottomY; k = (k + 1) % pieces) {
-        const int piece = b + 1 + k;
-        const int ph = ArtHeight(piece);
-        if (ph <= 0) break;
-        Blit(s, piece, middleX, y, middleClip);
-        y += ph;
-    }
-    const int bottomX = ArtWidth(b + pieces + 1) == ArtWidth(b) ? 0 : middleX;
-    Blit(s, b + pieces + 1, bottomX, bottomY - 1, all);
-
+    ComposeTiledBackground(s, kBackground, 2, h2093 - 1, h2094);
     Blit(s, kDecoration, 111, h2093 + 10, all);
     Blit(s, kRule, 30, h2093 + 34, all);
     Blit(s, kRule, 31, height - h2094 - 48, all);

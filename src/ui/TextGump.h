@@ -8,6 +8,13 @@
 
 #include "ui/Gump.h"
 
+// The tiled background of the tall windows, composed into s: the top piece `base` from row
+// `top`, the middle pieces base + 1 .. base + pieces in turn, then the bottom piece
+// base + pieces + 1, keeping `bottomKeep` rows free at the bottom.
+void ComposeTiledBackground(const Surface& s, int base, int pieces, int top, int bottomKeep);
+// Gump art over what s holds already (transparent pixels leave it as it is).
+void BlitGumpArt(const Surface& s, int art, int x, int y);
+
 class CTextGump : public CGump {
 public:
     // Art of the window and its children.

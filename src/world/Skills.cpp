@@ -199,18 +199,25 @@ std::string ChangeText(std::string_view name, int d, int now) {
     return text;
 }
 
-std::vector<std::string> DataNames() {
-    std::vector<std::string> names;
-    // Each record found takes the next number: byte 0 is its flags, the rest the name.
-    for (int record = 0; record < kCount - 1; ++record) {
+std::vector<Record> DataRecords() {
+    std::vector<Record> records(kRecords);
+    for (int record = 0; record < kRecords; ++record) {
         int32_t length = 0;
         const uint8_t* bytes = CDHDCache::GetCacheItem(DataFile::SkillsIdx, DataFile::Skills, record, &length);
         if (!bytes || length < 1) continue;
-        std::string name(reinterpret_cast<const char*>(bytes + 1), size_t(length - 1));
-        if (size_t zero = name.find('\0'); zero != std::string::npos) name.resize(zero);
-        if (name.size() > kMaxName) name.resize(kMaxName);
-        names.push_back(std::move(name));
+        Record& r = records[size_t(record)];
+        r.present = true;
+        r.flags = bytes[0];
+        r.name.assign(reinterpret_cast<const char*>(bytes + 1), size_t(length - 1));
+        if (size_t zero = r.name.find('\0'); zero != std::string::npos) r.name.resize(zero);
+        if (r.name.size() > kMaxName) r.name.resize(kMaxName);
     }
+    return records;
+}
+
+std::vector<std::string> DataNames() {
+    std::vector<std::string> names;
+    for (Record& r : DataRecords()) names.push_back(std::move(r.name));
     return names;
 }
 

@@ -68,8 +68,19 @@ std::string ChangeText(std::string_view name, int d, int now);
 // The 0-based number of a skill by name: the skill records of the data files when they name
 // it, else the names from the server; -1 when unknown. Case and outer blanks do not matter.
 int NumberOf(std::string_view name);
-// The names of the skill records of the data files: each record found takes the next number
-// (read anew each time: staff updates may replace records).
+// One skill record of the data files: byte 0 is its flags (bit 0 the use button, bit 1 a
+// wider hit area for its line), the rest the name.
+struct Record {
+    bool present = false;
+    uint8_t flags = 0;
+    std::string name;
+};
+constexpr int kRecords = kCount - 1;
+// The skill records 0 .. 48, read anew each time (staff updates may replace records). The
+// skill number is the record's index: a missing record leaves its place empty, so it cannot
+// shift the numbers of the skills after it.
+std::vector<Record> DataRecords();
+// The names of those records by skill number ("" for a missing record).
 std::vector<std::string> DataNames();
 // The 0-based number of a spell by name; -1 when unknown.
 int SpellNumber(std::string_view name);

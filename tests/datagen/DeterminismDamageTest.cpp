@@ -66,6 +66,11 @@ TEST_P(DatagenDamageKind, ProducesItsFault) {
         size_t wall = (0x4000 + datagen::kItemWallSouth) * 12;
         EXPECT_GT(static_cast<size_t>(I32(idx, wall)) + I32(idx, wall + 4), art.size());
         EXPECT_FALSE(ManifestValue(dir, "damaged_badindex").empty());
+        // Skill record 5 is missing; record 6 keeps its place.
+        auto skills = file("skills.idx");
+        EXPECT_EQ(U32(skills, 5 * 12), 0xFFFFFFFFu);
+        EXPECT_EQ(U32(skills, 6 * 12), U32(File("skills.idx"), 6 * 12));
+        EXPECT_NE(ManifestValue(dir, "damaged_badindex").find(":missing"), std::string::npos);
     } else if (k == "absurd") {
         EXPECT_EQ(U32(file("verdata.mul"), 0), 0x7FFFFFFFu);
         EXPECT_EQ(U32(file("gumpidx.mul"), 2000 * 12 + 8), 0xEA60EA60u);

@@ -34,8 +34,11 @@ inline uint16_t PatternPixel(int x, int y, int seed) {
 
 // Serves the given gump art records through the data cache (number -> image; a size of its
 // own in `sizes` overrides the record's stated size).
-inline void InstallGumpArt(const std::map<int, Image>& art, const std::map<int, std::pair<int, int>>& sizes = {}) {
+// Other data files (by DataFile number) can be served beside them.
+inline void InstallGumpArt(const std::map<int, Image>& art, const std::map<int, std::pair<int, int>>& sizes = {},
+                           const std::map<int, std::vector<uint8_t>>& otherFiles = {}) {
     std::vector<std::vector<uint8_t>> files(DataFile::Count);
+    for (const auto& [file, bytes] : otherFiles) files[size_t(file)] = bytes;
     auto& index = files[DataFile::GumpIdx];
     auto& content = files[DataFile::GumpArt];
     const int top = art.empty() ? 0 : art.rbegin()->first;

@@ -272,8 +272,8 @@ TEST_F(SkillsTest, TheLockButtonCyclesAndSendsTheSkillCountedFromZero) {
     ConnectionList::mainSocket = nullptr;
 }
 
-// The skill records of the data files name the skills before the server's names do: each
-// record found takes the next number.
+// The skill records of the data files name the skills before the server's names do; a
+// skill's number is its record's index, so a missing record shifts none of the later skills.
 TEST_F(SkillsTest, TheDataRecordsNameTheSkills) {
     std::vector<std::vector<uint8_t>> files(17);
     auto le32 = [](std::vector<uint8_t>& b, uint32_t v) {
@@ -298,9 +298,10 @@ TEST_F(SkillsTest, TheDataRecordsNameTheSkills) {
     }
     CDHDCache::InitInMemory(files, {});
     ASSERT_TRUE(Send(Names({{0, "Alchemy"}, {0, "Fishing"}, {0, "Hiding"}})));
-    EXPECT_EQ(Skills::NumberOf("Fishing"), 1);
+    EXPECT_EQ(Skills::NumberOf("Fishing"), 2);
     EXPECT_EQ(Skills::NumberOf("mining"), 0);
     EXPECT_EQ(Skills::NumberOf("Hiding"), 2);
+    EXPECT_EQ(Skills::DataNames()[1], "") << "the missing record keeps its place";
     CDHDCache::shutdown();
 }
 

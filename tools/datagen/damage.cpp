@@ -84,6 +84,11 @@ void BadIndex(DataSet& set) {
     bad("multi.idx", "multi.mul", 0, false);
     bad("soundidx.mul", "sound.mul", 0x12, true);
     bad("skills.idx", "skills.mul", 0, false);
+    // A missing skill record (no offset): the skills after it keep their numbers.
+    if (auto idx = set.files.find("skills.idx"); idx != set.files.end() && idx->second.size() >= 6 * 12) {
+        Put32(idx->second, 5 * 12, 0xFFFFFFFFu);
+        list += " skills.idx:" + Hex(5) + ":missing";
+    }
     set.Set("damaged", "badindex");
     set.Set("damaged_badindex", list);
 }

@@ -88,6 +88,7 @@ public:
     std::deque<Delayed> delayed;
     size_t nextMessage = 0;        // the scenario's say and prompt lines already sent
     std::map<int, int> skillUses;  // skill-use commands per skill number (SpeechFlow.cpp)
+    std::map<int, uint8_t> skillLocks;  // lock states the client set (0x3A), by skill number
 
 private:
     int fd_;

@@ -1,11 +1,12 @@
 // What the player answers to the world's windows: a skill lock (0x3A), the help button
 // (0x9B), a menu choice (0x7D), a vendor purchase (0x3B) or sale (0x9F) and a map pin edit
-// (0x56). Each is decoded into the log; the world does not change.
+// (0x56). Each is decoded into the log; only the skill lock is kept.
 #include <cstdio>
 #include <string>
 
 #include "Shard.h"
 #include "ShardLog.h"
+#include "ShardWorld.h"
 #include "Speech.h"
 
 namespace shard {
@@ -25,6 +26,8 @@ bool Shard::OnSkillLock(Connection& c, PacketReader& r) {
     uint8_t lock = r.Get8();
     if (r.Failed()) return false;
     log_.Line("conn %u: decoded 0x3A skill=%u lock=%u", c.Id(), skill, lock);
+    // Kept for the next skill list and skill update of this connection.
+    if (skill < CreationRules::kSkillCount && lock <= 2) c.skillLocks[skill] = lock;
     return true;
 }
 

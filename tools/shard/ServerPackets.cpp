@@ -174,13 +174,21 @@ Bytes WarModeEcho(uint8_t war) { return PacketWriter(0x72).Put8(war).Put8(0).Put
 
 Bytes SeasonChange(uint8_t season) { return PacketWriter(0xBC).Put8(season).Put8(1).Finish(); }
 
-Bytes SkillList(const Character& c) {
+Bytes SkillList(const Character& c, const std::map<int, uint8_t>& locks) {
     PacketWriter w(0x3A);
     w.Put8(0);
+    auto lockOf = [&](int skill) {
+        auto it = locks.find(skill);
+        return it == locks.end() ? uint8_t(0) : it->second;
+    };
+    std::map<int, bool> listed;
     for (const SkillChoice& s : c.skills) {
         uint16_t tenths = static_cast<uint16_t>(s.value * 10);
-        w.Put16(static_cast<uint16_t>(s.skill + 1)).Put16(tenths).Put16(tenths).Put8(0);
+        w.Put16(static_cast<uint16_t>(s.skill + 1)).Put16(tenths).Put16(tenths).Put8(lockOf(s.skill));
+        listed[s.skill] = true;
     }
+    for (const auto& [skill, lock] : locks)
+        if (!listed.count(skill) && lock != 0) w.Put16(static_cast<uint16_t>(skill + 1)).Put16(0).Put16(0).Put8(lock);
     w.Put16(0);
     return w.Finish();
 }

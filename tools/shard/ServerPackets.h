@@ -6,6 +6,7 @@
 #include "Scenario.h"
 #include "ShardWorld.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,9 @@ Bytes StatValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current)
 Bytes WarModeEcho(uint8_t war);
 Bytes SeasonChange(uint8_t season);
 // The full skill list (0x3A type 0) of a character's three skills.
-Bytes SkillList(const Character& c);
+// The character's skills as a full list (0x3A type 0); `locks` (by 0-based skill number) gives
+// the lock of a listed skill and adds a locked skill the character has not chosen at 0.
+Bytes SkillList(const Character& c, const std::map<int, uint8_t>& locks = {});
 
 // Walking.
 Bytes WalkKeys(const uint32_t (&keys)[5]);  // 0xBF sub-command 1

@@ -106,7 +106,8 @@ bool Shard::OnTextCommand(Connection& c, PacketReader& r) {
     tenths += ++c.skillUses[static_cast<int>(skill)];
     if (tenths > 0xFFFF) tenths = 0xFFFF;
     log_.Line("conn %u: skill %ld used, now %d tenths", c.Id(), skill, tenths);
-    c.Send(SkillUpdate(static_cast<uint16_t>(skill), static_cast<uint16_t>(tenths), static_cast<uint16_t>(tenths), 0),
+    c.Send(SkillUpdate(static_cast<uint16_t>(skill), static_cast<uint16_t>(tenths), static_cast<uint16_t>(tenths),
+                       c.skillLocks.count(static_cast<int>(skill)) ? c.skillLocks[static_cast<int>(skill)] : uint8_t(0)),
            log_);
     return true;
 }

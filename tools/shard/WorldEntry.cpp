@@ -186,7 +186,7 @@ bool Shard::OnStatusRequest(Connection& c, PacketReader& r) {
     const Character* ch = PlayedCharacter(c);
     if (!ch) return false;
     if (kind == 5 && serial == ch->serial) {
-        c.Send(SkillList(*ch), log_);
+        c.Send(SkillList(*ch, c.skillLocks), log_);
     } else if (kind == 4 && serial == ch->serial) {
         c.Send(MobileStatus(ch->serial, ch->name, PlayerStatus(*ch, scenario_, c.worldTick)), log_);
     } else if (const ScenarioMobile* m = scenario_.FindMobile(serial); kind == 4 && m && Present(*m, c.worldTick)) {

@@ -270,6 +270,26 @@ TEST_F(World, TicksMoveRegenerateAndChangeTheCast) {
     EXPECT_EQ(Ids(Tick(*game)), (std::vector<int>{0x77}));
 }
 
+TEST_F(World, TheNextSkillListEchoesTheLocksTheClientSet) {
+    auto game = Enter();
+    ASSERT_TRUE(game);
+    auto confirm = game->Read();
+    ASSERT_TRUE(confirm);
+    uint32_t player = Be32(*confirm, 1);
+    ASSERT_TRUE(game->ReadUntil(0xBE));
+    // Skill 4 (listed as 5) locked, skill 30 (not the character's) set to down, a lock
+    // state beyond 2 and a skill beyond 49 kept nowhere.
+    game->Send(Req(0x3A, true).U16(4).U8(2).Done());
+    game->Send(Req(0x3A, true).U16(30).U8(1).Done());
+    game->Send(Req(0x3A, true).U16(7).U8(3).Done());
+    game->Send(Req(0x3A, true).U16(50).U8(1).Done());
+    game->Send(Req(0x34).U32(0xEDEDEDED).U8(5).U32(player).Done());
+    auto skills = game->Read();
+    ASSERT_TRUE(skills);
+    EXPECT_EQ(*skills, Bytes({0x3A, 0, 34, 0, 0, 5, 1, 44, 1, 44, 2, 0, 8, 0, 200, 0, 200, 0, 0, 13, 0, 100, 0,
+                              100, 0, 0, 31, 0, 0, 0, 0, 1, 0, 0}));
+}
+
 TEST_F(World, StatusAndSkillRequestsAreAnswered) {
     auto game = Enter();
     ASSERT_TRUE(game);
