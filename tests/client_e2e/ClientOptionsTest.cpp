@@ -20,9 +20,10 @@ std::string ClickAt(int x, int y) { return "move " + At(x, y) + "wait 150\nclick
 // (185, 71).
 const std::string kEnter = "until entered the world\nwait 1500\n";
 const std::string kOpenOptions = "move 320 202\nwait 200\ndclick\nwait 1500\nmove 590 80\nwait 200\nclick\nwait 1000\n";
-// Tab buttons: 0-4 at x 10, 5-9 at x 548 (width - 57), 66 pixels apart from y 45.
-const std::string kTab0 = ClickAt(30, 65), kTab4 = ClickAt(30, 329), kTab5 = ClickAt(568, 65),
-                  kTab9 = ClickAt(568, 329);
+// Tab buttons: 0-4 at x 10, 5-9 at x 548 (width - 57), 66 pixels apart from y 45; the scroll
+// bar at x 565 covers the right part of the right ones.
+const std::string kTab0 = ClickAt(30, 65), kTab4 = ClickAt(30, 329), kTab5 = ClickAt(553, 65),
+                  kTab9 = ClickAt(553, 329);
 // Main buttons at y 405.
 const std::string kCloseButton = ClickAt(174, 415), kApplyButton = ClickAt(268, 415),
                   kDefaultsButton = ClickAt(366, 415), kApplyAndClose = ClickAt(463, 415);
