@@ -53,7 +53,13 @@ class OptionsGumpTest : public uitest::GumpTest {
 protected:
     void SetUp() override {
         StartScreen(640, 480);
+        // Every file the window writes goes into the scratch install, and no file of the
+        // working folder is found in its place, whatever file manager an earlier test left.
+        fileManagerWasStarted = FileManager::isStarted();
+        if (fileManagerWasStarted) FileManager::shutdown();
         scratch.Up();
+        workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(scratch.hd);
         std::map<int, Image> art;
         art.emplace(202, Solid(25, 480, 0x1111));
         art.emplace(203, Solid(25, 480, 0x1111));
@@ -96,7 +102,9 @@ protected:
         OptionItems::SetHooks({});
         CGumpManager::CloseAllClosable();
         FontManager::Load(nullptr, 0);
+        std::filesystem::current_path(workingFolder);
         scratch.Down();
+        if (fileManagerWasStarted) FileManager::startup();
         uitest::GumpTest::TearDown();
     }
 
@@ -128,6 +136,8 @@ protected:
     bool HdHas(const std::string& name) const { return std::filesystem::exists(scratch.hd + name); }
 
     Scratch scratch;
+    bool fileManagerWasStarted = false;
+    std::filesystem::path workingFolder;
     struct Saved {
         bool alwaysRun, automatic;
         int tipColour, soundVol, helpFont;
