@@ -97,6 +97,10 @@ int SlotForHues() {
     return slot;
 }
 
+// The table's defaults are read for every directive, including the address ones whose
+// default is "{}"; only flags and numbers are kept.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 bool SwitchDefault(const std::string& key, bool& out) {
     if (Config::RestartOption* r = Config::FindRestartOption(key)) return out = r->defaultValue, true;
     DefaultFinder d{key};
@@ -117,6 +121,7 @@ bool NumberDefault(const std::string& key, int& out) {
 #undef ZN_OPTION_DEFAULT
 #undef ZN_OPTION_SKIP
 }
+#pragma GCC diagnostic pop
 
 bool ColourDefault(const std::string& key, int& out) {
     if (SameKey(key, "%SpeechHue")) return out = kSpeechHueDefault, true;

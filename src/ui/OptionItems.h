@@ -37,6 +37,11 @@ inline constexpr int kLabelWrap = 434, kRadioWrap = 460;
 
 // The slider track's width from its art: left, three middles, right.
 int TrackWidth();
+// The size of a gump art image (0 when missing), and the image drawn into a 5-5-5 image
+// at (x, y), nothing when missing.
+int ArtWidth(int art);
+int ArtHeight(int art);
+void PutArt(const Surface& image, int art, int x, int y);
 
 }  // namespace OptionItems
 

@@ -22,24 +22,10 @@ namespace {
 
 void StoreSpan(uint16_t* dst, const uint16_t* src, int count) { std::memcpy(dst, src, size_t(count) * 2); }
 
-int ArtWidth(int art) {
-    int w = 0, h = 0;
-    GumpArtSize(art, &w, &h);
-    return w;
-}
+using OptionItems::ArtWidth;
+using OptionItems::PutArt;
 
-bool ArtExists(int art) {
-    int w = 0, h = 0;
-    GumpArtSize(art, &w, &h);
-    return w > 0 && h > 0;
-}
-
-void PutArt(const Surface& image, int art, int x, int y) {
-    const ArtRecord rec = GetGumpArt(art);
-    int w = 0, h = 0;
-    if (!GumpRecordSize(rec, &w, &h) || w <= 0 || h <= 0) return;
-    DrawGumpRecord(StoreSpan, rec, image.Bounds(), x, y, image);
-}
+bool ArtExists(int art) { return ArtWidth(art) > 0 && OptionItems::ArtHeight(art) > 0; }
 
 // The 8-bit fonts show Latin-1; other characters become '?'.
 std::string Latin1(const std::u16string& text) {
