@@ -49,6 +49,7 @@
 #include "ui/GumpWidgets.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
+#include "ui/OptionItems.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 #include "ui/WeatherManager.h"
@@ -193,6 +194,25 @@ SpeechLineHooks MakeSpeechHooks() {
     return h;
 }
 
+// The options window's Apply: the display mode, sound and music, the desktop.
+OptionsHooks MakeOptionsHooks() {
+    OptionsHooks h;
+    h.setFullScreen = [](bool on) {
+        if (currentWindow && currentWindow->IsFullScreen() != on) currentWindow->PostCommand(Command::FullScreenToggle);
+    };
+    h.soundSwitched = [](bool on) {
+        if (current) current->SoundToggled(on);
+    };
+    h.musicSwitched = [](bool on) {
+        if (current) current->MusicToggled(on);
+    };
+    h.saveDesktop = [] {
+        if (current) current->SaveDesktop();
+    };
+    h.redrawScreen = [] { RedrawAll(); };
+    return h;
+}
+
 bool IsText(char16_t ch) { return ch >= 32 && !(ch >= 0xD800 && ch <= 0xDFFF); }
 
 }  // namespace
@@ -226,6 +246,7 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     PaperdollWindows::toggleWarMode = [] {
         if (current) current->ToggleWarMode();
     };
+    OptionItems::SetHooks(MakeOptionsHooks());
 }
 
 ClientHooks::~ClientHooks() {

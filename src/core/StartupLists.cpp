@@ -3,6 +3,7 @@
 
 #include "core/FileManager.h"
 #include "core/ZNReport.h"
+#include "platform/FileSystem.h"
 
 namespace StartupLists {
 
@@ -105,6 +106,21 @@ void LoadObsceneAndIgnore() {
     if (FileManager::load("znobscene.lst", data) > 0) Current().obsceneWords = ParseObscene(data);
     data.clear();
     if (FileManager::load("ignore.lst", data) > 0) Current().ignored = ParseIgnore(data);
+}
+
+bool SaveObsceneAndIgnore() {
+    bool ok = true;
+    const auto save = [&ok](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = FileManager::getHDPath() + name;
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (platform::WriteFileAtomically(path, view, false) != platform::FileResult::Ok) {
+            ZNReport::warning("StartupLists::SaveObsceneAndIgnore: cannot write '%s'.\n", path.c_str());
+            ok = false;
+        }
+    };
+    save("znobscene.lst", WriteObscene(Current().obsceneWords));
+    save("ignore.lst", WriteIgnore(Current().ignored));
+    return ok;
 }
 
 void Clear() { Current() = Lists{}; }

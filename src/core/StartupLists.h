@@ -37,6 +37,10 @@ struct Lists {
 Lists& Current();
 void LoadSpeech();
 void LoadObsceneAndIgnore();
+// Writes the current obscenity words and ignored names to "znobscene.lst" and "ignore.lst"
+// in the install folder, each through a temporary file and a rename; false when either
+// cannot be written.
+bool SaveObsceneAndIgnore();
 void Clear();
 
 }  // namespace StartupLists

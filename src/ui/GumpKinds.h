@@ -93,14 +93,6 @@ public:
     bool IsStackGump() const override { return true; }
 };
 
-class OptionsGump : public CGump {
-public:
-    OptionsGump(int x, int y, int width, int height) : CGump(x, y, nullptr, nullptr, 1, width, height) {
-        name = "options gump";
-    }
-    bool IsOptionsGump() const override { return true; }
-};
-
 class CRadarGump : public CGump {
 public:
     CRadarGump(int x, int y, bool isLarge, int width, int height)

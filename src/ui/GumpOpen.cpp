@@ -14,6 +14,7 @@
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
+#include "ui/OptionsGump.h"
 #include "ui/TextGump.h"
 #include "world/Mobile.h"
 #include "world/Obj.h"
@@ -185,7 +186,11 @@ CGump* CGumpManager::OpenGump(CDynamicObj* object, int type, CGump* parent, bool
             g = new (std::nothrow) CStackGump(mx - 50, my - 37, object, w, h);
             break;
         }
-        case 5000: g = optionsGump = new (std::nothrow) OptionsGump(0, 0, w, h); break;
+        case 5000:
+            // The options window composes its own image and places itself.
+            g = optionsGump = new (std::nothrow) OptionsGump(0, 0, w, h);
+            if (g) g->AddGump(parent);
+            return g;
         case 5010:
         case 5011: g = radarGump = new (std::nothrow) CRadarGump(0, 0, type == 5011, w, h); break;
         default:

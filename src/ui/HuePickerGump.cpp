@@ -131,7 +131,18 @@ void CHuePickerGump::Draw(const Rect& clip) {
     GumpWidgets::ForScreenPieces(area, [&](const Surface& s, const Rect& part) { DrawStatic(span, shown, part, x0, y0, s); });
 }
 
+CHuePickerGump::~CHuePickerGump() {
+    if (onClosed) onClosed();
+}
+
 void CHuePickerGump::Choose() {
+    if (onChoose) {
+        const std::function<void(int)> chosen = std::move(onChoose);
+        const int hue = SelectedHue();
+        delete this;
+        chosen(hue);
+        return;
+    }
     ClientRequests::HueChosen(serial, value, uint16_t(SelectedHue()));
     delete this;
 }

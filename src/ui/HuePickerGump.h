@@ -2,6 +2,7 @@
 // chosen hue and an OK button that answers with 0x95.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "ui/GumpWidgets.h"
 
@@ -18,6 +19,7 @@ public:
     static constexpr uint16_t kCross = 0x7FFF;
 
     CHuePickerGump(int x, int y, uint32_t serial, uint16_t value, uint16_t graphic);
+    ~CHuePickerGump() override;
     bool IsHueGump() const override { return true; }
     bool IsClosable() const override { return true; }
     bool HitTest(int x, int y) override { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -44,6 +46,10 @@ public:
     uint32_t serial;
     uint16_t value;
     uint16_t graphic;
+    // A picker of the client's own (the options window's colours): the chosen hue goes to
+    // onChoose instead of the server, and onClosed hears the picker go, chosen or not.
+    std::function<void(int hue)> onChoose;
+    std::function<void()> onClosed;
 
 private:
     enum class Mode { None, Grid, Slider, Move };

@@ -105,6 +105,8 @@ uint8_t ActionNumber(std::string_view word) {
     return index > 0 ? uint8_t(index) : uint8_t(kMacroNone);
 }
 
+int ParameterNumber(uint8_t action, std::string_view text) { return NumberOf(action, text); }
+
 std::string_view GumpName(size_t index) {
     return index < kGumpNames.size() ? kGumpNames[index] : std::string_view();
 }

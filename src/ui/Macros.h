@@ -78,6 +78,8 @@ constexpr size_t kGumpNameCount = 12;
 std::string_view ActionName(uint8_t action);
 // The action number of a word, kMacroNone when it names none.
 uint8_t ActionNumber(std::string_view word);
+// The number an action's parameter text stands for (see MacroAction::number).
+int ParameterNumber(uint8_t action, std::string_view text);
 // The gump names of Open/Close/Minimize/Maximize, by index.
 std::string_view GumpName(size_t index);
 

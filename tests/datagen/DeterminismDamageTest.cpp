@@ -81,6 +81,13 @@ TEST_P(DatagenDamageKind, ProducesItsFault) {
         EXPECT_TRUE(std::filesystem::exists(dir + "/map0.mul"));
         EXPECT_NE(ManifestValue(dir, "damaged_removed").find("hues.mul"), std::string::npos);
     }
+    // Every damaged set carries the options section with an empty slider range and a tab
+    // header without its digit.
+    const std::vector<uint8_t> options = file("options.enu");
+    const std::string text(options.begin(), options.end());
+    EXPECT_NE(text.find(std::string("#SLIDER[5-5]%PopupHelpPreDelay\0", 31)), std::string::npos);
+    EXPECT_NE(text.find(std::string("\0#TAB\0", 6)), std::string::npos);
+    EXPECT_FALSE(ManifestValue(dir, "damaged_options").empty());
     std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // IFF containers: the language code list and the localized sections, walked block by block.
 #include "DatagenFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -189,6 +190,17 @@ TEST(DatagenLanguage, OptionsSectionFollowsTheTabAndItemGrammar) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(nextTab, 10);
     EXPECT_GT(items, 30);
+}
+
+// A radio whose stored value (the language's default, "English") is none of its choices.
+TEST(DatagenLanguage, OptionsHaveARadioWithoutTheStoredValueAmongItsChoices) {
+    Section s = Load("options.enu");
+    bool found = false;
+    for (const std::string& spec : s.strings)
+        if (spec.rfind("#RADIO[", 0) == 0 && spec.find("%Language") != std::string::npos)
+            found = spec.find("English") == std::string::npos;
+    EXPECT_TRUE(found);
+    EXPECT_NE(std::find(s.strings.begin(), s.strings.end(), "#DUMMY"), s.strings.end());
 }
 
 // The directive each item edits must be of the kind its keyword needs.

@@ -1,5 +1,6 @@
 // Placement: keeping a gump on screen, the margins of dragging, and the minimized grid.
 #include "UiFixtures.h"
+#include "ui/OptionsGump.h"
 
 using namespace uitest;
 
@@ -30,7 +31,9 @@ TEST_F(PlacementTest, KeepOnScreenClampsBySizeOfArtOrOwnSizeWithTheLowerBoundWin
         EXPECT_EQ(g.x, c.ex) << c.name;
         EXPECT_EQ(g.y, c.ey) << c.name;
     }
-    OptionsGump options(100, 100, 20, 20);
+    OptionsGump options(std::vector<std::u16string>{});
+    options.x = 100;
+    options.y = 100;
     options.KeepOnScreen();
     EXPECT_EQ(options.x, 0) << "options use 500 x 400";
     EXPECT_EQ(options.y, 0);

@@ -36,6 +36,8 @@ void WriteAnimations(DataSet& set);
 void WriteAnimData(DataSet& set);
 void WriteMultis(DataSet& set);
 void WriteLanguage(DataSet& set);
+// Under any damage: the options section with a [5-5] slider and a short "#TAB".
+void WriteDamagedOptions(DataSet& set);
 void WriteTextFiles(DataSet& set);
 void WriteLight(DataSet& set);
 void WriteFonts(DataSet& set);

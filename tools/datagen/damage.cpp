@@ -165,6 +165,7 @@ void Missing(DataSet& set) {
 }  // namespace
 
 void ApplyDamage(DataSet& set, Damage damage) {
+    if (damage != Damage::None) WriteDamagedOptions(set);
     switch (damage) {
     case Damage::None: break;
     case Damage::Truncated: Truncate(set); break;

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Skills.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -185,6 +186,8 @@ std::vector<std::string> OptionsStrings() {
     item("Darker nights", "#CHECKBOX%DarkNights");
     item("Use the cursor thread", "#CHECKBOX%MouseThread$");
     item("Draw tree canopies", "#CHECKBOX%TreeCanopies");
+    // A radio whose stored value ("English", the default) is none of its choices.
+    item("Language of the menus", "#RADIO[Deutsch|Espanol]%Language");
     tab(4, "Macros", "Keys that run commands.");
     tab(5, "Interface", "Windows and behaviour.");
     item("Offset new windows", "#CHECKBOX%OffsetGumps");
@@ -217,6 +220,17 @@ std::vector<std::string> OptionsStrings() {
     return s;
 }
 
+// The options section with two faults a reader must stop at: a slider whose range is empty
+// ([5-5]) in tab 1, and a tab header "#TAB" without its digit in place of tab 8's.
+std::vector<std::string> DamagedOptionsStrings() {
+    std::vector<std::string> s = OptionsStrings();
+    auto at = std::find(s.begin(), s.end(), "#TAB1");
+    if (at != s.end()) s.insert(at + 3, {"Empty range", "#SLIDER[5-5]%PopupHelpPreDelay"});
+    at = std::find(s.begin(), s.end(), "#TAB8");
+    if (at != s.end()) *at = "#TAB";
+    return s;
+}
+
 std::vector<std::string> Numbered(const char* prefix, int count) {
     std::vector<std::string> s;
     char buf[96];
@@ -240,6 +254,11 @@ std::vector<std::string> Cliloc00(bool german) {
 }
 
 }  // namespace
+
+void WriteDamagedOptions(DataSet& set) {
+    set.Add("options.enu", Section("options", DamagedOptionsStrings(), 1));
+    set.Set("damaged_options", "slider [5-5] in tab 1, short #TAB for tab 8");
+}
 
 void WriteLanguage(DataSet& set) {
     set.Add("langcode.iff", LangCodes());
