@@ -118,15 +118,17 @@ bool OnRamp(uint32_t rgb, const std::vector<uint16_t>& ramp) {
 
 TEST(ClientEffectsTest, AHuedEffectIsDrawnInItsHuesColours) {
     // 0xC0 type 2 at 131,129 (three cells east of the player on screen), graphic 0x3728,
-    // speed 10, 150 updates, hue 4 (a green ramp), render mode 0.
+    // speed 10, 60 updates, hue 4 (a green ramp), render mode 0.
     const std::string world =
-        "packet C0 02 00000000 00000000 3728 0083 0081 00 0083 0081 00 0A 96 00 00 00 00 00000004 00000000 "
+        "packet C0 02 00000000 00000000 3728 0083 0081 00 0083 0081 00 0A 3C 00 00 00 00 00000004 00000000 "
         "at=1000\n";
     zntest::ClientSession s("client-effects-hue");
     ASSERT_TRUE(s.Prepare(world, "PopupHelpEnabled=off\r\n"));
-    ASSERT_TRUE(s.Run("until entered the world\nmove 636 476\nwait 2500\nshot\nwait 6000\nshot\ndump\n", true, 40000))
+    ASSERT_TRUE(s.Run("until entered the world\nmove 636 476\nwait 1800\nshot\nwait 10000\nshot\ndump\n", true, 40000))
         << s.Diagnostics();
+    const std::string snapshot = s.Snapshot();
     EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+    EXPECT_EQ(Field(snapshot, "effects"), 0) << snapshot;
     Shot with, without;
     ASSERT_TRUE(Load(s.folder + "/log/ZNShot0.png", with));
     ASSERT_TRUE(Load(s.folder + "/log/ZNShot1.png", without));
