@@ -72,9 +72,12 @@ void BM_RenderTurnedEffectVersusStatic(benchmark::State& state) {
     const Surface target{frame.data(), 0, kFrameW, kFrameW, kFrameH};
     SetFrame565(false);
     const Rect clip{0, 0, kFrameW, kFrameH};
-    const SpanFn copy = GetSpan(SpanKind::Copy);
+    // Both sides blend with render mode 1, as an effect with a render mode draws; the plain
+    // copy of an unturned static is a run copy that no per-pixel turn can come near.
+    const SpanFn blend = GetSpan(SpanKind::EffectBlend);
     EffectImage image;
     image.graphic = kGraphic;
+    image.renderMode = 1;
     double turnedBest = 1e9, staticBest = 1e9;
     for (auto _ : state) {
         const double t0 = bench::ThreadSeconds();
@@ -84,8 +87,9 @@ void BM_RenderTurnedEffectVersusStatic(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         const double t1 = bench::ThreadSeconds();
+        SelectEffectBlend(1);
         for (int i = 0; i < kDraws; ++i)
-            DrawStatic(copy, GetStaticArt(kGraphic), clip, 40 + (i * 37) % (kFrameW - 160),
+            DrawStatic(blend, GetStaticArt(kGraphic), clip, 40 + (i * 37) % (kFrameW - 160),
                        40 + (i * 53) % (kFrameH - 160), target);
         benchmark::ClobberMemory();
         const double t2 = bench::ThreadSeconds();

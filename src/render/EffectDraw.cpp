@@ -3,6 +3,7 @@
 #include "render/EffectDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "render/ArtDecode.h"
@@ -68,7 +69,8 @@ bool DrawEffectRecord(const EffectImage& image, const ArtRecord& rec, int left, 
     // pixel found by turning back about the image's centre (16.16 fixed point).
     std::vector<uint16_t>& buf = Scratch();
     const size_t pixels = size_t(w) * size_t(h);
-    buf.assign(pixels + size_t(area.Width()), 0);
+    buf.resize(pixels + size_t(area.Width()));
+    std::fill(buf.begin(), buf.begin() + ptrdiff_t(pixels), uint16_t(0));
     const Surface image5{buf.data(), 0, w, w, h};
     if (!DrawRecord(image, GetSpanFor(SpanKind::Copy, false), rec, image5.Bounds(), 0, 0, image5)) return false;
     uint16_t* row = buf.data() + pixels;
@@ -83,19 +85,39 @@ bool DrawEffectRecord(const EffectImage& image, const ArtRecord& rec, int left, 
         const int64_t dy = (int64_t(y) << 16) + 0x8000 - dstCy;
         int64_t dx = (int64_t(area.left) << 16) + 0x8000 - dstCx;
         // Source = centre + (dx·cos + dy·sin, −dx·sin + dy·cos), stepped along the row.
-        int64_t sx = ((dx * c + dy * s) >> 16) + srcCx;
-        int64_t sy = ((-dx * s + dy * c) >> 16) + srcCy;
+        const int64_t sx0 = ((dx * c + dy * s) >> 16) + srcCx;
+        const int64_t sy0 = ((-dx * s + dy * c) >> 16) + srcCy;
         const int n = area.Width();
-        for (int i = 0; i < n; ++i, sx += c, sy -= s) {
-            const int ix = int(sx >> 16), iy = int(sy >> 16);
-            row[i] = (sx >= 0 && sy >= 0 && ix < w && iy < h) ? buf[size_t(iy) * size_t(w) + size_t(ix)] : 0;
+        // The part of the row whose source lies inside the image, from the two linear
+        // constraints 0 <= sx < w and 0 <= sy < h (widened by one for rounding, then checked).
+        int first = 0, last = n;
+        auto narrow = [&](int64_t start, int64_t step, int64_t limit) {
+            if (step == 0) {
+                if (start < 0 || start >= limit) last = first;
+                return;
+            }
+            double a = double(-start) / double(step), b = double(limit - start) / double(step);
+            if (a > b) std::swap(a, b);
+            first = std::max(first, int(std::max(-1.0, std::floor(a) - 1)));
+            last = std::min(last, int(std::min(double(n), std::ceil(b) + 1)));
+        };
+        narrow(sx0, c, int64_t(w) << 16);
+        narrow(sy0, -s, int64_t(h) << 16);
+        if (first >= last) continue;
+        // Within the narrowed part the coordinates stay near the image, so 32 bits hold them;
+        // an unsigned compare rejects the negative ones as well.
+        int32_t sx = int32_t(sx0 + int64_t(first) * c), sy = int32_t(sy0 - int64_t(first) * s);
+        const uint16_t* src = buf.data();
+        for (int i = first; i < last; ++i, sx += c, sy -= s) {
+            const uint32_t ix = uint32_t(sx) >> 16, iy = uint32_t(sy) >> 16;
+            row[i] = (ix < uint32_t(w) && iy < uint32_t(h)) ? src[iy * uint32_t(w) + ix] : 0;
         }
         // Runs of drawn pixels go through the span; 0 stays transparent.
         uint16_t* out = dst.At(area.left, y);
-        for (int i = 0; i < n;) {
-            while (i < n && row[i] == 0) ++i;
+        for (int i = first; i < last;) {
+            while (i < last && row[i] == 0) ++i;
             const int start = i;
-            while (i < n && row[i] != 0) ++i;
+            while (i < last && row[i] != 0) ++i;
             if (i > start) span(out + start, row + start, i - start);
         }
     }

@@ -345,6 +345,20 @@ TEST_F(EffectsTest, AMobilesDestructionEndsWhatItCarriesAndWhatFliesToIt) {
     EXPECT_EQ(Effects::Count(), 1);
 }
 
+TEST_F(EffectsTest, AnEffectIsNeverPickedByTheMouse) {
+    EffectBytes e;
+    e.type = 2;
+    e.sx = kPlayerX + 2;
+    e.duration = 50;
+    send(e.make());
+    const CMissileItem* node = Effects::List()[0]->world;
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->inDrawTable);
+    const int x = (node->bounds.left + node->bounds.right) / 2, y = (node->bounds.top + node->bounds.bottom) / 2;
+    EXPECT_NE(DrawMapThingie::HitTest(x, y, true), node);
+    EXPECT_EQ(node->GetTileFlags(), 0x4u);
+}
+
 TEST_F(EffectsTest, ScrollingShiftsEveryEffectAndItsTarget) {
     EffectBytes e;
     e.tx = kPlayerX + 10;
