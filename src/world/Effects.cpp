@@ -21,8 +21,8 @@ using OM = CObjectManager;
 
 // ---- packets ------------------------------------------------------------------------------
 
-bool EffectPackets::Decode(CPacketReader& r, EffectSpec* out) {
-    EffectSpec s;
+bool EffectPackets::Decode(CPacketReader& r, EffectParams* out) {
+    EffectParams s;
     s.type = r.Get8();
     s.sourceSerial = r.Get32();
     s.targetSerial = r.Get32();
@@ -52,8 +52,8 @@ bool EffectPackets::Decode(CPacketReader& r, EffectSpec* out) {
     return true;
 }
 
-bool EffectPackets::DecodeDrag(CPacketReader& r, EffectSpec* out) {
-    EffectSpec s;
+bool EffectPackets::DecodeDrag(CPacketReader& r, EffectParams* out) {
+    EffectParams s;
     s.graphic = r.Get16();
     s.graphic = uint16_t(s.graphic + r.Get8());
     r.Skip(4);
@@ -125,7 +125,7 @@ namespace {
 
 struct SequenceItem {
     int kind = 0;  // 0-6 and 9-15 effects, 7 animation, 8 sound
-    EffectSpec effect;
+    EffectParams effect;
     uint32_t mobile = 0;
     int action = 0, frames = 0, repeats = 0, delay = 0;
     bool reverse = false, repeat = false;
@@ -358,7 +358,7 @@ bool CEffect::Update() {
                                  std::sqrt(dx * dx + dy * dy) <= stepLength;
             if (reached) {
                 if (explode) {
-                    EffectSpec x;
+                    EffectParams x;
                     x.type = 2;
                     x.graphic = Effects::kMobileExplosion;
                     x.sourceX = targetX, x.sourceY = targetY, x.sourceZ = int16_t(targetZ + 1);
@@ -380,7 +380,7 @@ bool CEffect::Update() {
             screenY = int32_t(exactY);
             if (--count <= 0) {
                 if (explode) {
-                    EffectSpec x;
+                    EffectParams x;
                     x.type = 2;
                     x.graphic = Effects::kLocationExplosion;
                     x.sourceX = targetX, x.sourceY = targetY, x.sourceZ = targetZ;
@@ -429,7 +429,7 @@ void AddEffect(CEffect* e) {
             if (m->inDrawTable) m->AddToDrawList();
 }
 
-CEffect* MakeMoving(const EffectSpec& s, CMobile* source, CMobile* target) {
+CEffect* MakeMoving(const EffectParams& s, CMobile* source, CMobile* target) {
     auto* e = new (std::nothrow) CEffect;
     if (!e) return nullptr;
     int32_t px, py;
@@ -476,7 +476,7 @@ CEffect* MakeMoving(const EffectSpec& s, CMobile* source, CMobile* target) {
     return e;
 }
 
-CEffect* MakeStationary(const EffectSpec& s, CMobile* carrier) {
+CEffect* MakeStationary(const EffectParams& s, CMobile* carrier) {
     auto* e = new (std::nothrow) CEffect;
     if (!e) return nullptr;
     e->stationary = true;
@@ -523,7 +523,7 @@ CEffect* MakeLightning(const CMobile& m) {
 
 }  // namespace
 
-CEffect* Effects::Make(const EffectSpec& s) {
+CEffect* Effects::Make(const EffectParams& s) {
     CMobile* source = s.sourceSerial ? OM::FindMobile(s.sourceSerial) : nullptr;
     CMobile* target = s.targetSerial ? OM::FindMobile(s.targetSerial) : nullptr;
     CEffect* e = nullptr;
@@ -548,7 +548,7 @@ namespace {
 
 // The kind of a recorded effect: 0 stationary, 1 on a mobile, 2 lightning, 3-6 moving by
 // which ends are mobiles; 9-15 the same hued.
-int EffectKind(const EffectSpec& s) {
+int EffectKind(const EffectParams& s) {
     int kind;
     switch (s.type) {
         case 2: kind = 0; break;
@@ -578,7 +578,7 @@ bool Append(const SequenceItem& item) {
     return true;
 }
 
-bool RecordEffect(const EffectSpec& s) {
+bool RecordEffect(const EffectParams& s) {
     Sequence* q = S().sequence.get();
     if (!q || !q->recording) return false;
     if (s.type < 0 || s.type > 3) return true;  // an unknown type is ignored either way
@@ -617,7 +617,7 @@ void PlayOn() {
             q->waitingMobile = item.mobile;
             return;
         }
-        const EffectSpec& s = item.effect;
+        const EffectParams& s = item.effect;
         const bool missing = (s.sourceSerial && !OM::FindMobile(s.sourceSerial)) ||
                              (s.targetSerial && !OM::FindMobile(s.targetSerial));
         CEffect* e = missing ? nullptr : Effects::Make(s);
@@ -696,7 +696,7 @@ void Effects::SequenceCommand(int n) {
 
 // ---- the list -------------------------------------------------------------------------------------
 
-CEffect* Effects::Create(const EffectSpec& s) {
+CEffect* Effects::Create(const EffectParams& s) {
     if (RecordEffect(s)) return nullptr;
     return Make(s);
 }
@@ -803,7 +803,7 @@ void Sound(CPacketReader& r) {
 }  // namespace
 
 void Effects::HandlePacket(CClientSock&, CPacketReader& r) {
-    EffectSpec s;
+    EffectParams s;
     switch (r.Id()) {
         case 0x70:
         case 0xC0:

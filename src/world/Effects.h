@@ -13,7 +13,7 @@ class CEffect;
 
 // One effect as a packet (or a recorded sequence item) describes it. Serials are kept, not
 // mobiles: an end is a mobile only when its serial names one when the effect is made.
-struct EffectSpec {
+struct EffectParams {
     int type = 0;  // 0 moving, 1 lightning, 2 stationary at a location, 3 on a mobile
     uint32_t sourceSerial = 0, targetSerial = 0;
     uint16_t graphic = 0;
@@ -27,9 +27,9 @@ struct EffectSpec {
 
 namespace EffectPackets {
 // 0x70, 0xC0 and 0xC7 (the reader positioned after the id). False for a short packet.
-bool Decode(CPacketReader& r, EffectSpec* out);
+bool Decode(CPacketReader& r, EffectParams* out);
 // 0x23: a moving effect of graphic + increment at speed 5 with a fixed direction.
-bool DecodeDrag(CPacketReader& r, EffectSpec* out);
+bool DecodeDrag(CPacketReader& r, EffectParams* out);
 }  // namespace EffectPackets
 
 // The world part of an effect: a see-through, never-picked node of the draw table at the
@@ -117,9 +117,9 @@ void shutdown();
 
 // Makes the effect of a packet (or records it while a sequence is recorded). Returns the
 // effect made, or null when none was (wrong type, missing mobile, recorded).
-CEffect* Create(const EffectSpec& spec);
+CEffect* Create(const EffectParams& spec);
 // The same, never recorded: sequence playback and explosions.
-CEffect* Make(const EffectSpec& spec);
+CEffect* Make(const EffectParams& spec);
 
 // Once per frame: every effect, then the sequence.
 void Update();

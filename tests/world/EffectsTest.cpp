@@ -82,7 +82,7 @@ TEST_F(EffectsTest, DecodesTheHuedEffectLayoutWithSignedHeights) {
                                         0x03, 0xE8, 0x03, 0xE9, 0xFB, 0x03, 0xF2, 0x03, 0xF3, 0x7F, 0x07, 0x0A,
                                         0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x04, 0xB0, 0x00, 0x00, 0x00, 0x03};
     CPacketReader r(bytes.data(), bytes.size());
-    EffectSpec s;
+    EffectParams s;
     ASSERT_TRUE(EffectPackets::Decode(r, &s));
     EXPECT_EQ(s.type, 0);
     EXPECT_EQ(s.sourceSerial, 0x200u);
@@ -113,7 +113,7 @@ TEST_F(EffectsTest, DecodesTheDragEffectAsAFixedMovingEffectAtSpeedFive) {
                                         0x00, 0x03, 0xE8, 0x03, 0xE8, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x03,
                                         0xEC, 0x03, 0xE8, 0x0A};
     CPacketReader r(bytes.data(), bytes.size());
-    EffectSpec s;
+    EffectParams s;
     ASSERT_TRUE(EffectPackets::DecodeDrag(r, &s));
     EXPECT_EQ(s.graphic, 0x0EED + 2);
     EXPECT_EQ(s.sourceSerial, 0x200u);
