@@ -27,6 +27,7 @@
 #include "render/DirtyRects.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "world/Effects.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 #include "world/Skills.h"
@@ -373,7 +374,11 @@ void ClientHooks::NoteGumpChanges() {
     gumpRects_ = std::move(rects);
 }
 
-void ClientHooks::UpdateGumps() { CGumpManager::Update(); }
+void ClientHooks::UpdateGumps() {
+    // Effects move and animate at the pace of the windows' update.
+    Effects::Update();
+    CGumpManager::Update();
+}
 
 bool ClientHooks::GumpsModal() { return CGumpManager::modal != nullptr; }
 

@@ -25,6 +25,7 @@
 #include "ui/WeatherManager.h"
 #include "render/TextManager.h"
 #include "render/UnicodeFont.h"
+#include "world/Effects.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 
@@ -238,6 +239,7 @@ std::string Format(int* objects, uint64_t ticks) {
                first ? first->z : 0);
     }
     Append(out, "drag=0x%08X\n", CDragGump::current ? CDragGump::current->serial : 0u);
+    Append(out, "effects=%d made=%d most=%d\n", Effects::Count(), Effects::MadeCount(), Effects::MostAtOnce());
     Append(out, "weather=%d intensity=%d target=%d particles=%d weather_season=%d temperature=%d\n", WeatherManager::Kind(),
            WeatherManager::Intensity(), WeatherManager::Target(), WeatherManager::ParticleCount(),
            WeatherManager::Season(), WeatherManager::Temperature());

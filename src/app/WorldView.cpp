@@ -12,12 +12,14 @@
 #include "render/GraphicManager.h"
 #include "ui/ContainerGump.h"
 #include "ui/GeneralInfoUi.h"
+#include "ui/GumpManager.h"
 #include "ui/IncomingText.h"
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/WeatherManager.h"
 #include "ui/PaperdollGump.h"
 #include "ui/StatusGump.h"
+#include "world/Effects.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
@@ -97,6 +99,13 @@ int ClientWorldHooks::RemapBody(int body) {
     return bodies.count(uint16_t(body)) ? DefLookup(bodies, body, 0) : body;
 }
 
+int ClientWorldHooks::RemapSound(int sound) {
+    const DefMap& sounds = GetDefMap(DefFile::Sound);
+    return sounds.count(uint16_t(sound)) ? DefLookup(sounds, sound, 0) : sound;
+}
+
+void ClientWorldHooks::MessageBox(const char* text) { CGumpManager::ShowWaitingGump(text, nullptr); }
+
 void MoveCameraToPlayer(bool fullRedraw) {
     CPlayerMobile* player = CObjectManager::player;
     if (!player) return;
@@ -111,6 +120,7 @@ void MoveCameraToPlayer(bool fullRedraw) {
     int dx = CameraX() - cameraX, dy = CameraY() - cameraY;
     SetCamera(cameraX, cameraY);
     WeatherManager::ShiftWeather(dx, dy);
+    Effects::Shift(dx, dy);
     if (fullRedraw) {
         ResetCirclePosition();
         RedrawAll();

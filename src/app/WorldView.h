@@ -9,6 +9,9 @@ public:
     void ViewFollowsPlayer(bool cellChanged) override;
     void StepValues(uint16_t body, int* walk, int* run) override;
     int RemapBody(int body) override;
+    int RemapSound(int sound) override;
+    // "already sequencing!" and the like, in the waiting window.
+    void MessageBox(const char* text) override;
     // A walk asked by the mouse runs when the cursor is far from the game window's centre.
     bool CursorFar() override;
 

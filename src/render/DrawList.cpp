@@ -14,6 +14,7 @@
 #include "render/ArtDecode.h"
 #include "render/DefFiles.h"
 #include "render/DirtyRects.h"
+#include "render/EffectDraw.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "render/Light.h"
@@ -21,6 +22,7 @@
 #include "render/Terrain.h"
 #include "world/DrawHost.h"
 #include "world/DrawTable.h"
+#include "world/Effects.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
@@ -275,6 +277,23 @@ void DrawMobileClipped(const CMobile& m, const Rect& clip) {
         if (part != Part::Layer) DrawAnimShadow(mirrored, ax, ay, clip, f, t);
         DrawAnimFrame(mirrored, hue, ax, ay, clip, f, t);
     });
+    // The effects the mobile carries, centred on its bounds.
+    if (!m.serial) return;
+    const int cx = (m.bounds.left + m.bounds.right) / 2 - V().camX, cy = (m.bounds.top + m.bounds.bottom) / 2 - V().camY;
+    Effects::ForEachCarried(m.serial, [&](const CEffect& e) {
+        const EffectImage image = e.Image();
+        int w = 0, h = 0;
+        if (EffectImageSize(image, &w, &h)) DrawEffectImage(image, cx - w / 2, cy - h / 2, clip, t);
+    });
+}
+
+// The world part of an effect: its image around the effect's screen position.
+void DrawEffectNode(const CMissileItem& node, const Rect& clip) {
+    if (!node.owner) return;
+    const EffectImage image = node.owner->Image();
+    int w = 0, h = 0;
+    if (!EffectImageSize(image, &w, &h)) return;
+    DrawEffectImage(image, node.owner->screenX - w / 2, node.owner->screenY - h, clip, V().target);
 }
 
 bool MobileHit(const CMobile& m, int wx, int wy) {
@@ -304,6 +323,10 @@ public:
     void LightChanged(const CObj& source) override { LightManager::DirtyLight(source); }
     bool ArtSize(uint16_t graphic, int* width, int* height) override {
         return StaticArtSize(GetStaticArt(CensoredArtGraphic(graphic)), width, height);
+    }
+    bool GumpArtSize(uint16_t gump, int* width, int* height) override {
+        GetGumpSize(gump, width, height);
+        return *width > 0 && *height > 0;
     }
     uint16_t DrawGraphic(uint16_t graphic, uint16_t* substituteHue) override {
         return RemapItemGraphic(graphic, substituteHue);
@@ -366,6 +389,7 @@ public:
             return;
         }
         if (item.IsLand()) return DrawLandNode(item, clip);
+        if (item.IsEffect()) return DrawEffectNode(static_cast<const CMissileItem&>(item), clip);
         if (item.IsMobile()) return DrawMobileClipped(static_cast<const CMobile&>(item), clip);
         if (item.IsObj()) return DrawObj(static_cast<const CObj&>(item), clip, forceTranslucent);
     }

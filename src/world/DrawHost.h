@@ -25,6 +25,8 @@ public:
     // Width and height of the static art of an item graphic (art record 0x4000 + graphic);
     // false when the art is missing.
     virtual bool ArtSize(uint16_t graphic, int* width, int* height) { return false; }
+    // Width and height of a gump art image; false when the art is missing.
+    virtual bool GumpArtSize(uint16_t gump, int* width, int* height) { return false; }
     // The art substitution table: the graphic drawn for a graphic, and the hue it gives
     // (0 = none). The default draws every graphic as itself.
     virtual uint16_t DrawGraphic(uint16_t graphic, uint16_t* substituteHue) {

@@ -7,6 +7,7 @@
 
 #include "data/TileData.h"
 #include "world/DrawTable.h"
+#include "world/Effects.h"
 #include "world/ObjectManager.h"
 
 CMobile::CMobile(uint32_t s, uint16_t body, uint8_t increment) : CContainerObj(s, body, increment) {
@@ -21,7 +22,7 @@ CMobile::~CMobile() { CObjectManager::mobileList.Unlink(this); }
 
 void CMobile::Release() {
     ReleaseLayers(0, kLayers - 1);
-    GetWorldHooks().DestroyEffectsOf(*this);
+    Effects::DestroyEffectsOf(*this);
     CContainerObj::Release();
 }
 

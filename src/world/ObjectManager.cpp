@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "world/DrawTable.h"
+#include "world/Effects.h"
 #include "world/MultiManager.h"
 #include "world/Walk.h"
 #include "world/WorldMap.h"
@@ -105,6 +106,7 @@ void CObjectManager::startup() {
 
 void CObjectManager::shutdown() {
     Walk::shutdown();
+    Effects::shutdown();
     ClearWorld();
     // Objects that never reached the world (unplaced) are still on the dynamic list.
     int guard = 0;

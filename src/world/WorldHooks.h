@@ -59,11 +59,9 @@ public:
     virtual void NameReply(uint32_t serial, const std::string& name) {}
     // Sub-commands of 0xBF that other parts handle (gump close, party, properties, ...).
     virtual void GeneralInfo(CClientSock& from, uint16_t sub, CPacketReader& packet) {}
-    virtual void DragEffect(CPacketReader& packet) {}
     // Overhead texts of an object that is going away / coming back.
     virtual void CollectLabels(CObj& obj, std::vector<ObjectLabel>& out) {}
     virtual void RestoreLabels(CObj& obj, const std::vector<ObjectLabel>& labels) {}
-    virtual void DestroyEffectsOf(CMobile& mobile) {}
     // The mobile the player follows moved more than 3 cells from the view centre: the path
     // code searches a way towards it ("Can't get there (follow)" when there is none).
     virtual void FollowedMobileMoved(CMobile& mobile) {}
@@ -80,6 +78,12 @@ public:
     virtual void ViewFollowsPlayer(bool cellChanged) {}
     // Plays a sound effect at a mobile.
     virtual void PlaySound(int sound, const CMobile& source) {}
+    // Plays a sound effect at a location (x, y, z) at a volume of 0 to 1.
+    virtual void PlaySoundAt(int sound, int x, int y, int z, double volume) {}
+    // The sound a sound number is played as (the sound remapping).
+    virtual int RemapSound(int sound) { return sound; }
+    // A message box (the waiting window) with a text of the client's own.
+    virtual void MessageBox(const char* text) {}
     // The body a body number is drawn as (the body remapping), for its body class.
     virtual int RemapBody(int body) { return body; }
 };

@@ -6,6 +6,7 @@
 
 #include "data/TileData.h"
 #include "world/DrawTable.h"
+#include "world/Effects.h"
 #include "world/ObjectManager.h"
 #include "world/Walk.h"
 
@@ -86,6 +87,8 @@ void WorldMap::DeleteAllStatics() {
     }
 }
 
+void WorldMap::DestroyEffects() { Effects::DestroyAll(); }
+
 void WorldMap::ShiftObjects(int dx, int dy) {
     std::vector<CDrawItem*> nodes;
     for (int ty = 0; ty < DrawMapThingie::kCells; ++ty)
@@ -109,6 +112,7 @@ void WorldMap::ShiftObjects(int dx, int dy) {
     };
     for (CDrawItem* n : nodes) shift(n);
     for (CObj* o : untabled) shift(o);
+    Effects::ShiftCells(dx, dy);
     // The window of cells moves with its objects; as the shift is a multiple of 64, every
     // cell keeps its slot of the table.
     DrawMapThingie::ShiftWindow(dx, dy);

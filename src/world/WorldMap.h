@@ -16,6 +16,8 @@ public:
     void ClearLandAndTransient() override;
     void ResetWalk() override;
     bool PlayerUnplaced() override;
+    // The view is placed anew: every effect ends and a sequence stops.
+    void DestroyEffects() override;
     bool LandZ(int x, int y, int* z) override;
     void UpdateTerrainCut(int centreZ, int landZ) override;
     bool BlocksLine(int x, int y, int z, uint32_t mask) override;

@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Services.h"
 #include "world/DrawTable.h"
+#include "world/Effects.h"
 #include "world/ObjectManager.h"
 #include "world/Walk.h"
 #include "world/WorldMap.h"
@@ -471,6 +472,7 @@ void CharacterAnimation(CClientSock&, CPacketReader& r) {  // 0x6E
     int action = r.Get16(), frames = r.Get16(), repeats = r.Get16();
     uint8_t reverse = r.Get8(), repeat = r.Get8(), delay = r.Get8();
     if (r.Failed()) return;
+    if (Effects::RecordAnimation(serial, action, frames, repeats, reverse != 0, repeat != 0, delay)) return;
     CMobile* m = OM::FindMobile(serial);
     if (!m) return;
     m->lastUpdate = int32_t(platform::GetClock().TickCount());
@@ -688,7 +690,6 @@ void MarkObject(CClientSock&, CPacketReader& r) {  // 0xC4
     if (o->inDrawTable) DrawMapThingie::Dirty(*o);
 }
 
-void DragEffect(CClientSock&, CPacketReader& r) { Hooks().DragEffect(r); }  // 0x23
 
 void Season(CClientSock&, CPacketReader& r) {  // 0xBC
     int season = r.Get8();
@@ -714,7 +715,7 @@ const Handler kHandlers[] = {
     {0x11, Adapt<MobileStatus>},     {0x15, Adapt<Follow>},           {0x1A, Adapt<ObjectInfo>},
     {0x1B, Adapt<PlayerEnters>},       {0x1D, Adapt<Delete>},           {0x20, Adapt<PlayerUpdate>},
     {0x21, Adapt<MoveReject>},       {0x22, Adapt<MoveAck>},          {0x97, Adapt<ServerMove>},
-    {0x23, Adapt<DragEffect>},       {0x25, Adapt<AddToContainer>},   {0x27, Adapt<DragRefused>},
+    {0x23, Adapt<Effects::HandlePacket>},       {0x25, Adapt<AddToContainer>},   {0x27, Adapt<DragRefused>},
     {0x28, Adapt<DragDone>},         {0x29, Adapt<DragDone>},         {0x2C, Adapt<DeathScreen>},
     {0x2D, Adapt<MobileAttributes>}, {0x2E, Adapt<EquipItem>},        {0x2F, Adapt<CombatOpponent>},
     {0x30, Adapt<CombatTarget>},     {0x31, Adapt<CombatTarget>},     {0x39, Adapt<Group>},
@@ -725,6 +726,8 @@ const Handler kHandlers[] = {
     {0xA2, Adapt<HitsManaStamina>},  {0xA3, Adapt<HitsManaStamina>},  {0xAA, Adapt<AttackTarget>},
     {0xAF, Adapt<DisplayDeath>},     {0xBC, Adapt<Season>},           {0xBF, Adapt<GeneralInfo>},
     {0xC4, Adapt<MarkObject>},       {0xC6, Adapt<MapCheck>},
+    {0x54, Adapt<Effects::HandlePacket>},   {0x70, Adapt<Effects::HandlePacket>},   {0x7B, Adapt<Effects::HandlePacket>},
+    {0xC0, Adapt<Effects::HandlePacket>},   {0xC7, Adapt<Effects::HandlePacket>},
 };
 
 }  // namespace
@@ -734,7 +737,7 @@ namespace WorldPackets {
 const uint8_t kIds[] = {0x11, 0x15, 0x1A, 0x1B, 0x1D, 0x20, 0x21, 0x22, 0x23, 0x25, 0x27, 0x28, 0x29,
                         0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x39, 0x3C, 0x4E, 0x4F, 0x6E, 0x72, 0x74,
                         0x76, 0x77, 0x78, 0x89, 0x97, 0x98, 0xA1, 0xA2, 0xA3, 0xAA, 0xAF, 0xBC, 0xBF,
-                        0xC4, 0xC6};
+                        0xC4, 0xC6, 0x54, 0x70, 0x7B, 0xC0, 0xC7};
 const int kIdCount = int(std::size(kIds));
 
 void Register() {

@@ -86,7 +86,8 @@ TEST(DatagenAnimations, AnimDataEntriesStepThroughTheirFrames) {
         int id, frames;
     } cases[] = {{datagen::kItemFire, datagen::kFireFrames},
                  {datagen::kItemExplosion, datagen::kExplosionFrames},
-                 {datagen::kItemFireball, datagen::kFireballFrames}};
+                 {datagen::kItemFireball, datagen::kFireballFrames},
+                 {datagen::kItemMobileExplosion, datagen::kMobileExplosionFrames}};
     for (const auto& c : cases) {
         size_t e = static_cast<size_t>(c.id / 8) * (4 + 8 * 68) + 4 + (c.id % 8) * 68;
         ASSERT_LE(e + 68, d.size()) << c.id;

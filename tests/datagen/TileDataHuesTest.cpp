@@ -33,6 +33,7 @@ TEST(DatagenTileData, ItemRecordsCarryTheFlagsThatMatter) {
         {kItemBackpack, kFlagContainer | kFlagWearable, 21, 4, "backpack"},
         {kItemShirt, kFlagWearable | kFlagPartialHue, 5, 1, "shirt"},
         {kItemSword, kFlagWearable, 1, 1, "sword"},
+        {kItemSpark, 0, 4, 0, "spark"},  // four frames by its quality byte
     };
     const auto& t = File("tiledata.mul");
     for (const ItemCase& c : cases) {

@@ -63,6 +63,11 @@ const std::vector<ItemTile>& ItemTiles() {
             t.push_back({static_cast<uint16_t>(kItemExplosion + i), "explosion", kFlagAnimated, 255, 0, 0, 0, 100, Look::Explosion});
         for (int i = 0; i < kFireballFrames; ++i)
             t.push_back({static_cast<uint16_t>(kItemFireball + i), "fireball", kFlagAnimated, 255, 0, 0, 0, 100, Look::Fireball});
+        for (int i = 0; i < kMobileExplosionFrames; ++i)
+            t.push_back({static_cast<uint16_t>(kItemMobileExplosion + i), "explosion", kFlagAnimated, 255, 0, 0, 0, 100, Look::Explosion});
+        // The quality byte gives the frame count of an effect without animation data.
+        for (int i = 0; i < kSparkFrames; ++i)
+            t.push_back({static_cast<uint16_t>(kItemSpark + i), "spark", 0, 255, kSparkFrames, 0, 0, 100, Look::Fireball});
         for (int id = kItemCursorFirst; id <= kItemCursorLast; ++id)
             t.push_back({static_cast<uint16_t>(id), "cursor", 0, 0, 0, 0, 0, 100, Look::Cursor});
         std::sort(t.begin(), t.end(), [](const ItemTile& a, const ItemTile& b) { return a.id < b.id; });
@@ -73,7 +78,8 @@ const std::vector<ItemTile>& ItemTiles() {
 
 const std::vector<AnimatedTile>& AnimatedTiles() {
     static const std::vector<AnimatedTile> tiles = {
-        {kItemFire, kFireFrames, 3}, {kItemExplosion, kExplosionFrames, 1}, {kItemFireball, kFireballFrames, 2}};
+        {kItemFire, kFireFrames, 3}, {kItemExplosion, kExplosionFrames, 1}, {kItemFireball, kFireballFrames, 2},
+        {kItemMobileExplosion, kMobileExplosionFrames, 1}};
     return tiles;
 }
 

@@ -109,6 +109,8 @@ enum : uint16_t {
     kItemFire = 0x19AB,  // animated: frames 0x19AB..0x19AE
     kItemExplosion = 14001,  // the explosion that ends an exploding moving effect
     kItemFireball = 0x36D4,  // a moving effect
+    kItemMobileExplosion = 14027,  // the explosion of an effect that reaches a mobile
+    kItemSpark = 0x3728,  // 4 frames by its quality byte, without animation data
     kItemCoins = 0x0EED, kItemBackpack = 0x0E75, kItemBag = 0x0E76,
     kItemShirt = 0x1517, kItemPants = 0x152E, kItemShoes = 0x170F, kItemHair = 0x203B,
     kItemRobe = 0x1F03, kItemSword = 0x0F61, kItemMount = 0x3EA0, kItemSign = 0x0BD2,
@@ -118,6 +120,8 @@ enum : uint16_t {
 constexpr int kFireFrames = 4;
 constexpr int kExplosionFrames = 9;
 constexpr int kFireballFrames = 4;
+constexpr int kMobileExplosionFrames = 6;
+constexpr int kSparkFrames = 4;
 
 // Animated tiles: the base graphic steps through frames base..base + frames - 1.
 struct AnimatedTile {

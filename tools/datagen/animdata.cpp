@@ -32,7 +32,8 @@ void WriteAnimData(DataSet& set) {
     ByteWriter w;
     for (int g = 0; g <= last / 8; ++g) w.Raw(AnimDataGroup(g, kFireInterval));
     set.Add("animdata.mul", std::move(w.Bytes()));
-    set.Set("effects", "explosion 14001 (9 frames), fireball 0x36D4 (4 frames), both with animation data");
+    set.Set("effects", "explosion 14001 (9 frames), explosion 14027 (6 frames), fireball 0x36D4 (4 frames), all with "
+                       "animation data; spark 0x3728 (4 frames by its quality byte, no animation data)");
 }
 
 }  // namespace datagen

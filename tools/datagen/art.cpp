@@ -18,8 +18,8 @@ void WriteArt(DataSet& set) {
         // The patched sign exists only in the version patch file.
         if (t.id == kItemPatched) continue;
         int variant = t.look == Look::Fire ? t.id - kItemFire
-                      : t.look == Look::Explosion ? t.id - kItemExplosion
-                      : t.look == Look::Fireball ? t.id - kItemFireball
+                      : t.look == Look::Explosion ? t.id - (t.id >= kItemMobileExplosion ? kItemMobileExplosion : kItemExplosion)
+                      : t.look == Look::Fireball ? t.id - (t.id >= kItemSpark ? kItemSpark : kItemFireball)
                       : t.look == Look::Coins ? t.id - kItemCoins : 0;
         art.Put(0x4000 + t.id, EncodeStatic(DrawItemLook(t, variant)));
     }
