@@ -32,6 +32,9 @@
 #include "ui/SpeechLine.h"
 #include "ui/GumpManager.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "platform/MusicPlayer.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -122,7 +125,16 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    // Not yet here: music, sound, paths and regions.
+    MusicManager::startup(platform::SystemMusicPlayer());
+    MusicManager::RegisterPackets();
+    stops.Push("MusicManager", [] {
+        MusicManager::shutdown();
+        platform::ReleaseSystemMusicPlayer();
+    });
+    SoundManager::startup();
+    SoundManager::RegisterPackets();
+    stops.Push("SoundManager", [] { SoundManager::shutdown(); });
+    // Not yet here: paths and regions.
     MultiManager::startup();
     stops.Push("MultiManager", [] { MultiManager::shutdown(); });
     WeatherManager::startup();

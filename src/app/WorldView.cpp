@@ -16,6 +16,7 @@
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
 #include "ui/PaperdollGump.h"
 #include "ui/StatusGump.h"
 #include "world/Mobile.h"
@@ -54,6 +55,9 @@ void ClientWorldHooks::StatusChanged(uint32_t serial) { StatusWindows::StatusCha
 bool ClientWorldHooks::StatusWindowOpen(uint32_t serial) { return StatusWindows::StatusWindowOpen(serial); }
 
 void ClientWorldHooks::WarModeChanged(bool war) { PaperdollWindows::WarModeChanged(war); }
+void ClientWorldHooks::DeathScreen(int action) {
+    if (action != 1) MusicManager::PlaySong(MusicManager::kDeathSong, true, true);
+}
 
 void ClientWorldHooks::ObjectDeleted(CDynamicObj& obj) {
     ContainerPackets::ObjectDeleted(obj);

@@ -34,6 +34,8 @@ public:
     void StatusChanged(uint32_t serial) override;
     bool StatusWindowOpen(uint32_t serial) override;
     void WarModeChanged(bool war) override;
+    // The player died: the death song.
+    void DeathScreen(int action) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full
