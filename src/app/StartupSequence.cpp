@@ -125,7 +125,7 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    MusicManager::startup(platform::SystemMusicPlayer());
+    MusicManager::startup(platform::GetMusicPlayer());
     MusicManager::RegisterPackets();
     stops.Push("MusicManager", [] {
         MusicManager::shutdown();

@@ -127,7 +127,7 @@ int ZnMain() {
     StartCursorTimer(window, hooks);
     // ZN_AUDIO_CAPTURE names a WAV file that takes the mixed sound instead of the device.
     const char* capture = std::getenv("ZN_AUDIO_CAPTURE");
-    SoundManager::InitDevice(platform::SystemAudioOutput(), capture ? capture : "");
+    SoundManager::InitDevice(platform::GetAudioOutput(), capture ? capture : "");
     window.Show();
     if (Config::FullScreen) window.PostCommand(Command::FullScreenToggle);
 
