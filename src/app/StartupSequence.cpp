@@ -134,6 +134,11 @@ Outcome StartManagers(StopStack& stops) {
     SoundManager::startup();
     SoundManager::RegisterPackets();
     stops.Push("SoundManager", [] { SoundManager::shutdown(); });
+    // Interface sounds of the container windows, thunder, wind and the first snow.
+    CContainerGump::playSound = [](int sound) { SoundManager::PlaySound(sound); };
+    WeatherManager::SetSoundHooks(
+        [](int sound, int x, int y) { SoundManager::PlaySoundAt(sound, x, y, 0, 1.0, false, 0, false); },
+        [](int sound) { SoundManager::PlayOnChannel(sound, 0, 0, false, 0, false); });
     // Not yet here: paths and regions.
     MultiManager::startup();
     stops.Push("MultiManager", [] { MultiManager::shutdown(); });

@@ -17,6 +17,7 @@
 #include "ui/MouseManager.h"
 #include "ui/WeatherManager.h"
 #include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "ui/PaperdollGump.h"
 #include "ui/StatusGump.h"
 #include "world/Mobile.h"
@@ -55,6 +56,14 @@ void ClientWorldHooks::StatusChanged(uint32_t serial) { StatusWindows::StatusCha
 bool ClientWorldHooks::StatusWindowOpen(uint32_t serial) { return StatusWindows::StatusWindowOpen(serial); }
 
 void ClientWorldHooks::WarModeChanged(bool war) { PaperdollWindows::WarModeChanged(war); }
+void ClientWorldHooks::PlaySound(int sound, const CMobile& source) {
+    SoundManager::PlaySoundAt(sound, source.x, source.y, source.z, 1.0, false, 0, false);
+}
+void ClientWorldHooks::SeasonChanged(int, bool playSound) {
+    constexpr int kDesolationSound = 581;
+    if (const CPlayerMobile* p = CObjectManager::player; p && playSound)
+        SoundManager::PlaySoundAt(kDesolationSound, p->x, p->y, p->z, 1.0, false, 0, false);
+}
 void ClientWorldHooks::DeathScreen(int action) {
     if (action != 1) MusicManager::PlaySong(MusicManager::kDeathSong, true, true);
 }

@@ -36,6 +36,9 @@ public:
     void WarModeChanged(bool war) override;
     // The player died: the death song.
     void DeathScreen(int action) override;
+    // Sounds at a mobile (the grunt of a fall) and the desolation's season sound.
+    void PlaySound(int sound, const CMobile& source) override;
+    void SeasonChanged(int season, bool playSound) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

@@ -117,6 +117,36 @@ TEST(SoundCaptureTest, PlacedSoundsPlayAtOnceWithVolumeAndPanByTheirPlace) {
     EXPECT_EQ(snapshot.find(" 1146@"), std::string::npos) << snapshot;
 }
 
+// Snow (0x65 kind 2) plays sound 22 on a channel; the backpack's window (F6, gump art 60)
+// plays sound 72; the ambient loop follows the server (500, then 501);
+// a record of the header alone (502) never plays, one of an odd length (503) does.
+TEST(SoundCaptureTest, WindowsWeatherAndTheAmbientLoopSoundThroughTheMixer) {
+    zntest::ClientSession s("audio-hooks");
+    ASSERT_TRUE(s.Prepare("weather 2 5 0 at=500\n"
+                          "sound 0 500 0 0 0 at=800\n"
+                          "sound 1 502 128 132 0 at=1000\n"
+                          "sound 1 503 128 132 0 at=1100\n"
+                          "sound 0 501 0 0 0 at=2500\n",
+                          "SoundVol=255\r\nMusic=off\r\n"));
+    const std::string capture = s.folder + "/capture.wav";
+    ASSERT_TRUE(s.Run("until entered the world\nwait 1500\nkey F6\nwait 1200\ndump\n", true, 40000,
+                      {{"ZN_AUDIO_CAPTURE", capture}}))
+        << s.Diagnostics();
+    const std::string snapshot = s.Snapshot();
+    EXPECT_EQ(s.Stop(), 0) << s.ClientOutput();
+
+    EXPECT_EQ(Starts(snapshot, 22).size(), 1u) << snapshot;
+    EXPECT_EQ(Starts(snapshot, 72).size(), 1u) << snapshot;
+    EXPECT_TRUE(Starts(snapshot, 502).empty()) << snapshot;
+    EXPECT_NE(snapshot.find("\nambient=501 "), std::string::npos) << snapshot;
+    const std::vector<uint64_t> odd = Starts(snapshot, 503);
+    ASSERT_EQ(odd.size(), 1u) << snapshot;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(capture, wav));
+    // The odd record's square wave of 12000 is heard over the quiet ambient loop.
+    EXPECT_GT(Rms(wav, odd[0], 1000, 0), 8000.0);
+}
+
 int MusicLine(const std::string& snapshot) {
     const size_t at = snapshot.find("\nmusic=");
     return at == std::string::npos ? -1 : std::atoi(snapshot.c_str() + at + 7);
