@@ -132,10 +132,6 @@ bool LoadSamples(int sound, std::vector<int16_t>& out) {
     return true;
 }
 
-uint32_t StepFor(int frequency) {
-    return frequency > 0 ? uint32_t((uint64_t(frequency) << 16) / SoundMixer::kRate) : SoundMixer::kUnitStep;
-}
-
 // Sets a channel's output volume (already under the master scale).
 void SetOutputVolume(int index, int volume) {
     ChannelState& c = g->channels[index].state;
@@ -166,9 +162,10 @@ void Play(int index, int sound, std::vector<int16_t>& samples, int pan, int volu
     ch.startTime = platform::GetClock().TickCount();
     float left, right;
     SoundMixer::Gains(ch.state.volume, ch.state.pan, &left, &right);
+    SoundMixer::Resample(samples, frequency);
     {
         AudioLock lock;
-        g->mixer.Start(index, samples, loop, StepFor(frequency), left, right);
+        g->mixer.Start(index, samples, loop, left, right);
     }  // the channel's old samples are freed here, outside the lock
     g->recent.push_back({sound, index, ch.state.volume, ch.state.pan, g->framesMixed.load()});
     if (g->recent.size() > kRecent) g->recent.pop_front();

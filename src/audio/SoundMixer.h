@@ -1,10 +1,11 @@
 // The eight sound channels and their software mix: each channel owns a copy of its sound's
-// samples (16-bit mono at 22048 per second) and plays them with a left and a right gain and
-// a step for its frequency, into one interleaved stereo output. Mix runs on the audio thread
+// samples (16-bit mono at 22048 per second, already resampled for its frequency) and plays
+// them with a left and a right gain into one interleaved stereo output. Mix runs on the audio thread
 // and never allocates or frees; everything else is called with the output locked (or on the
 // thread that mixes).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,14 +13,14 @@ class SoundMixer {
 public:
     static constexpr int kChannels = 8;
     static constexpr int kRate = 22048;
-    // Positions and steps are in 1/65536 of a sample.
-    static constexpr uint32_t kUnitStep = 1u << 16;
-
     // Starts `samples` on the channel from its first sample. The channel's old samples are
     // handed back in `samples`, so that the caller frees them outside the lock.
-    void Start(int channel, std::vector<int16_t>& samples, bool loop, uint32_t step, float left, float right);
+    void Start(int channel, std::vector<int16_t>& samples, bool loop, float left, float right);
     void SetGains(int channel, float left, float right);
-    void SetStep(int channel, uint32_t step);
+    // Samples of 22048 per second played at `frequency` samples per second (0: as they
+    // are), as samples of 22048 per second: the nearest earlier sample for each. Done when a
+    // channel starts, on the caller's thread, so that the mix itself never resamples.
+    static void Resample(std::vector<int16_t>& samples, int frequency);
     // Silences the channel at once; its samples stay until the next Start.
     void Stop(int channel);
     // The channel has played its last sample (or was stopped, or never started).
@@ -35,14 +36,13 @@ public:
 private:
     struct Voice {
         std::vector<int16_t> samples;
-        uint64_t position = 0;  // 16.16 fixed point
-        uint32_t step = kUnitStep;
+        std::size_t position = 0;
         float left = 0, right = 0;
         bool loop = false;
         bool active = false;
     };
     // Adds up to `frames` samples of the voice to the accumulators; false when it ended.
-    static void MixVoice(Voice& v, float* accLeft, float* accRight, int frames);
+    static void MixVoice(Voice& v, int32_t* accLeft, int32_t* accRight, int frames);
 
     std::array<Voice, kChannels> voices_;
 };
