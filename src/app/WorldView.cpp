@@ -64,6 +64,18 @@ void ClientWorldHooks::SeasonChanged(int, bool playSound) {
     if (const CPlayerMobile* p = CObjectManager::player; p && playSound)
         SoundManager::PlaySoundAt(kDesolationSound, p->x, p->y, p->z, 1.0, false, 0, false);
 }
+void ClientWorldHooks::AnimationStepped(const CMobile& m) {
+    constexpr uint8_t kHiddenFlag = 0x80;
+    if (!Config::Footsteps || m.graphic < 400 || m.graphic > 999 || m.IsGhost() || m.standing ||
+        (m.serverFlags & kHiddenFlag) || m.action >= 0)
+        return;
+    const int sound = SoundManager::FootstepSound(m.mounted != 0, m.running != 0, m.frameCounter);
+    if (sound < 0) return;
+    if (&m == CObjectManager::player)
+        SoundManager::PlayOnChannel(sound, 0, -1000, false, 14, true);
+    else
+        SoundManager::PlaySoundAt(sound, m.x, m.y, m.z, 1.0, false, 14, true);
+}
 void ClientWorldHooks::DeathScreen(int action) {
     if (action != 1) MusicManager::PlaySong(MusicManager::kDeathSong, true, true);
 }

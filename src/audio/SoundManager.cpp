@@ -247,6 +247,16 @@ void PlaceVolumePan(int distance, int delta, double scale, bool reverse, int* vo
     if (reverse) *pan = -*pan;
 }
 
+int FootstepSound(bool mounted, bool running, int frameCounter) {
+    if (!mounted) {
+        const int frame = frameCounter % 9;
+        return frame == 1 ? 299 : frame == 6 ? 300 : -1;
+    }
+    const int frame = frameCounter % 4;
+    if (!running) return frame == 1 ? 299 : -1;
+    return frame == 1 ? 297 : frame == 3 ? 298 : -1;
+}
+
 int VariedFrequency(int variation, int random1, int random2) {
     if (variation <= 0) return 0;
     const int d = int((random1 % variation) * 0.01 * SoundMixer::kRate);

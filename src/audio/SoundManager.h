@@ -50,6 +50,10 @@ void PlaceVolumePan(int distance, int delta, double scale, bool reverse, int* vo
 // The frequency for a variation given two random numbers (0 when variation is 0).
 int VariedFrequency(int variation, int random1, int random2);
 
+// The footstep of a walking cycle's frame: the frame counter taken mod 9 on foot and mod 4
+// mounted; -1 on the frames without a step.
+int FootstepSound(bool mounted, bool running, int frameCounter);
+
 // State, for the world snapshot and tests.
 struct ChannelState {
     uint16_t sound = kFree;

@@ -80,6 +80,8 @@ public:
     virtual void ViewFollowsPlayer(bool cellChanged) {}
     // Plays a sound effect at a mobile.
     virtual void PlaySound(int sound, const CMobile& source) {}
+    // A mobile's animation advanced by one frame (the footsteps follow it).
+    virtual void AnimationStepped(const CMobile& mobile) {}
     // The body a body number is drawn as (the body remapping), for its body class.
     virtual int RemapBody(int body) { return body; }
 };

@@ -134,6 +134,18 @@ TEST(SoundRulesTest, FrequencyVariationStaysWithinItsPercentage) {
     }
 }
 
+TEST(SoundRulesTest, FootstepsFallOnTheirFramesOfTheWalkingCycle) {
+    struct Case {
+        bool mounted, running;
+        int counter, sound;
+    } cases[] = {{false, false, 1, 299}, {false, true, 6, 300},  {false, false, 15, 300}, {false, false, 3, -1},
+                 {true, false, 1, 299},  {true, false, 3, -1},   {true, true, 5, 297},    {true, true, 7, 298},
+                 {true, true, 6, -1},    {false, true, 10, 299}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundManager::FootstepSound(c.mounted, c.running, c.counter), c.sound)
+            << c.mounted << c.running << " " << c.counter;
+}
+
 TEST(SoundMixerTest, ResamplingTakesTheNearestEarlierSample) {
     std::vector<int16_t> s = {0, 1, 2, 3, 4, 5, 6, 7};
     SoundMixer::Resample(s, 22048 * 2);
