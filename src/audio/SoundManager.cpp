@@ -346,15 +346,13 @@ void SetAmbient(int sound) {
 void Service() {
     if (!g) return;
     if (g->enabled && g->ready) {
-        for (int i = 0; i < SoundMixer::kChannels; ++i) {
-            if (g->channels[i].state.sound == kFree) continue;
-            bool finished;
-            {
-                AudioLock lock;
-                finished = g->mixer.Finished(i);
-            }
-            if (finished) FreeChannel(i);
+        bool finished[SoundMixer::kChannels];
+        {
+            AudioLock lock;
+            for (int i = 0; i < SoundMixer::kChannels; ++i) finished[i] = g->mixer.Finished(i);
         }
+        for (int i = 0; i < SoundMixer::kChannels; ++i)
+            if (g->channels[i].state.sound != kFree && finished[i]) FreeChannel(i);
         Ambient& b = g->previous;
         if (b.channel != -1) {
             b.volume -= kAmbientStep;
