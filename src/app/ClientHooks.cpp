@@ -54,6 +54,8 @@
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 
 namespace {
 
@@ -300,6 +302,11 @@ bool ClientHooks::RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) {
 void ClientHooks::MacroStep() { MacroRunner::Update(); }
 
 void ClientHooks::WeatherStep() { WeatherManager::WeatherStep(); }
+void ClientHooks::MusicStep() { MusicManager::Service(); }
+void ClientHooks::SoundStep() { SoundManager::Service(); }
+void ClientHooks::MusicEnded() { MusicManager::NextSong(); }
+void ClientHooks::MusicToggled(bool on) { MusicManager::SetEnabled(on); }
+void ClientHooks::SoundToggled(bool on) { SoundManager::SetEnabled(on); }
 
 void ClientHooks::SetWarMode(bool on) {
     CPlayerMobile* player = CObjectManager::player;

@@ -90,6 +90,12 @@ public:
     bool RunMacroForKey(uint16_t vk, bool ctrl, bool alt, bool shift) override;
     void MacroStep() override;
     void WeatherStep() override;
+    // The music and sound service steps, the end of a song and the window menu's toggles.
+    void MusicStep() override;
+    void SoundStep() override;
+    void MusicEnded() override;
+    void MusicToggled(bool on) override;
+    void SoundToggled(bool on) override;
     // Tab: asks the server for war or peace (0x72).
     void SetWarMode(bool on) override;
     void ToggleWarMode() override;

@@ -32,6 +32,9 @@
 #include "ui/SpeechLine.h"
 #include "ui/GumpManager.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "platform/MusicPlayer.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -122,7 +125,21 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    // Not yet here: music, sound, paths and regions.
+    MusicManager::startup(platform::GetMusicPlayer());
+    MusicManager::RegisterPackets();
+    stops.Push("MusicManager", [] {
+        MusicManager::shutdown();
+        platform::ReleaseSystemMusicPlayer();
+    });
+    SoundManager::startup();
+    SoundManager::RegisterPackets();
+    stops.Push("SoundManager", [] { SoundManager::shutdown(); });
+    // Interface sounds of the container windows, thunder, wind and the first snow.
+    CContainerGump::playSound = [](int sound) { SoundManager::PlaySound(sound); };
+    WeatherManager::SetSoundHooks(
+        [](int sound, int x, int y) { SoundManager::PlaySoundAt(sound, x, y, 0, 1.0, false, 0, false); },
+        [](int sound) { SoundManager::PlayOnChannel(sound, 0, 0, false, 0, false); });
+    // Not yet here: paths and regions.
     MultiManager::startup();
     stops.Push("MultiManager", [] { MultiManager::shutdown(); });
     WeatherManager::startup();

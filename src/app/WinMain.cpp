@@ -19,10 +19,13 @@
 #include "app/StartupSequence.h"
 #include "app/StopStack.h"
 #include "app/WorldView.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "core/App.h"
 #include "core/Config.h"
 #include "core/ZNReport.h"
 #include "lang/LanguageManager.h"
+#include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/FramePresenter.h"
 #include "platform/InstanceLock.h"
@@ -122,6 +125,9 @@ int ZnMain() {
     hooks.LayoutGameArea(client.width, client.height);
     MainLoop loop(window, hooks);
     StartCursorTimer(window, hooks);
+    // ZN_AUDIO_CAPTURE names a WAV file that takes the mixed sound instead of the device.
+    const char* capture = std::getenv("ZN_AUDIO_CAPTURE");
+    SoundManager::InitDevice(platform::GetAudioOutput(), capture ? capture : "");
     window.Show();
     if (Config::FullScreen) window.PostCommand(Command::FullScreenToggle);
 
@@ -152,6 +158,7 @@ int ZnMain() {
             loop.beforeEvents = [&script] { script->Step(platform::GetClock().TickCount()); };
     }
 
+    MusicManager::PlaySong(MusicManager::kStartupSong, true, false);
     stops.Push("shutdownSequenceStarted", [] { CApp::shutdownSequenceStarted = true; });
     ZNReport::message("WinMain: just before main program loop.\n");
     int code = loop.Run();

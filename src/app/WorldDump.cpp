@@ -23,6 +23,8 @@
 #include "ui/SkillGump.h"
 #include "ui/TextGump.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "render/TextManager.h"
 #include "render/UnicodeFont.h"
 #include "world/Effects.h"
@@ -243,6 +245,13 @@ std::string Format(int* objects, uint64_t ticks) {
     Append(out, "weather=%d intensity=%d target=%d particles=%d weather_season=%d temperature=%d\n", WeatherManager::Kind(),
            WeatherManager::Intensity(), WeatherManager::Target(), WeatherManager::ParticleCount(),
            WeatherManager::Season(), WeatherManager::Temperature());
+    Append(out, "music=%d\nfading=%d\n", MusicManager::CurrentSong(), MusicManager::Fading() ? 1 : 0);
+    // The sounds started last: number@capture frame, channel, volume and pan.
+    out += "sounds=";
+    for (const SoundManager::Started& s : SoundManager::RecentSounds())
+        Append(out, " %d@%llu/c%d/v%d/p%d", s.sound, static_cast<unsigned long long>(s.frame), s.channel, s.volume,
+               s.pan);
+    Append(out, "\nambient=%d ambient_fading=%d\n", SoundManager::AmbientSound(), SoundManager::FadingAmbientSound());
     out += FormatJournal();
     out += FormatGumps();
     for (const CDynamicObj* d : list) AppendObject(out, *d);

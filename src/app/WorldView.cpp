@@ -17,6 +17,8 @@
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/WeatherManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "ui/PaperdollGump.h"
 #include "ui/StatusGump.h"
 #include "world/Effects.h"
@@ -56,6 +58,29 @@ void ClientWorldHooks::StatusChanged(uint32_t serial) { StatusWindows::StatusCha
 bool ClientWorldHooks::StatusWindowOpen(uint32_t serial) { return StatusWindows::StatusWindowOpen(serial); }
 
 void ClientWorldHooks::WarModeChanged(bool war) { PaperdollWindows::WarModeChanged(war); }
+void ClientWorldHooks::PlaySound(int sound, const CMobile& source) {
+    SoundManager::PlaySoundAt(sound, source.x, source.y, source.z, 1.0, false, 0, false);
+}
+void ClientWorldHooks::SeasonChanged(int, bool playSound) {
+    constexpr int kDesolationSound = 581;
+    if (const CPlayerMobile* p = CObjectManager::player; p && playSound)
+        SoundManager::PlaySoundAt(kDesolationSound, p->x, p->y, p->z, 1.0, false, 0, false);
+}
+void ClientWorldHooks::AnimationStepped(const CMobile& m) {
+    constexpr uint8_t kHiddenFlag = 0x80;
+    if (!Config::Footsteps || m.graphic < 400 || m.graphic > 999 || m.IsGhost() || m.standing ||
+        (m.serverFlags & kHiddenFlag) || m.action >= 0)
+        return;
+    const int sound = SoundManager::FootstepSound(m.mounted != 0, m.running != 0, m.frameCounter);
+    if (sound < 0) return;
+    if (&m == CObjectManager::player)
+        SoundManager::PlayOnChannel(sound, 0, -1000, false, 14, true);
+    else
+        SoundManager::PlaySoundAt(sound, m.x, m.y, m.z, 1.0, false, 14, true);
+}
+void ClientWorldHooks::DeathScreen(int action) {
+    if (action != 1) MusicManager::PlaySong(MusicManager::kDeathSong, true, true);
+}
 
 void ClientWorldHooks::ObjectDeleted(CDynamicObj& obj) {
     ContainerPackets::ObjectDeleted(obj);

@@ -37,6 +37,13 @@ public:
     void StatusChanged(uint32_t serial) override;
     bool StatusWindowOpen(uint32_t serial) override;
     void WarModeChanged(bool war) override;
+    // The player died: the death song.
+    void DeathScreen(int action) override;
+    // Sounds at a mobile (the grunt of a fall) and the desolation's season sound.
+    void PlaySound(int sound, const CMobile& source) override;
+    void SeasonChanged(int season, bool playSound) override;
+    // Footsteps of people walking or running (the player's own centred and quieter).
+    void AnimationStepped(const CMobile& mobile) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

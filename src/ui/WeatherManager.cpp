@@ -232,6 +232,11 @@ void shutdown() { CloseAll(); }
 
 void SetHooks(Hooks hooks) { state.hooks = std::move(hooks); }
 
+void SetSoundHooks(std::function<void(int, int, int)> playSoundAt, std::function<void(int)> playOnChannel) {
+    state.hooks.playSoundAt = std::move(playSoundAt);
+    state.hooks.playOnChannel = std::move(playOnChannel);
+}
+
 void RegisterPackets() { PacketManager::RegisterHandler(0x65, OnWeather); }
 
 void SetWeather(int kind, int count, int temperature) {

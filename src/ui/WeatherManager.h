@@ -24,6 +24,9 @@ struct Hooks {
 void startup();
 void shutdown();
 void SetHooks(Hooks hooks);
+// Replaces the two sound hooks only, keeping the others.
+void SetSoundHooks(std::function<void(int sound, int worldX, int worldY)> playSoundAt,
+                   std::function<void(int sound)> playOnChannel);
 // Registers the weather packet (0x65) with the dispatcher.
 void RegisterPackets();
 

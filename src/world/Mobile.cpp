@@ -139,6 +139,7 @@ void CMobile::UpdateAnimation() {
         frameCounter = (frameCounter + 1) % kCycleWrap;
     }
     if (inDrawTable && host.AnimFrameKey(*this) != shown) AddToDrawList();
+    GetWorldHooks().AnimationStepped(*this);
 }
 
 void CMobile::Teleport(int nx, int ny, int nz, uint16_t body, uint8_t direction, uint16_t wireHue, uint8_t flags) {

@@ -84,6 +84,8 @@ public:
     virtual int RemapSound(int sound) { return sound; }
     // A message box (the waiting window) with a text of the client's own.
     virtual void MessageBox(const char* text) {}
+    // A mobile's animation advanced by one frame (the footsteps follow it).
+    virtual void AnimationStepped(const CMobile& mobile) {}
     // The body a body number is drawn as (the body remapping), for its body class.
     virtual int RemapBody(int body) { return body; }
 };

@@ -197,7 +197,9 @@ void WriteAnimations(DataSet& set) {
 
     set.AddText("sound.def", "# sound remapping: number {alternatives} extra\n"
                              "# the door sound is also used for the closing chest\n"
-                             "88 {235} 0\n");
+                             "88 {235} 0\n"
+                             "# a chain: a number is remapped once, so 602 plays 603\n"
+                             "602 {603} 0\n603 {501} 0\n");
     set.AddText("music.def", "# song remapping\n20 {1} 0\n");
     set.AddText("anim1.def", "# actions of class-2 bodies\n12 {2} 0\n");
     set.AddText("anim2.def", "# actions of people\n\n   # the other one-handed attacks play the first one\n"

@@ -15,7 +15,7 @@ constexpr int kRate = 22048;
 constexpr int kSoundRecords = 0x1000;
 constexpr int kSongs = 49;
 
-enum class Wave { Thud, Noise, Creak, Boom, Tone };
+enum class Wave { Thud, Noise, Creak, Boom, Tone, Steady };
 
 struct SoundSpec {
     int number;
@@ -37,6 +37,10 @@ const SoundSpec kSounds[] = {
     {300, "step2.wav", Wave::Thud, 70, 100},    {331, "grunt1.wav", Wave::Tone, 150, 140},
     {332, "grunt2.wav", Wave::Tone, 150, 150},  {333, "grunt3.wav", Wave::Tone, 150, 160},
     {334, "grunt4.wav", Wave::Tone, 150, 170},  {335, "grunt5.wav", Wave::Tone, 150, 180},
+    // Two ambient loops of a steady level: whole periods in 2 seconds, so they loop without
+    // a click. And the end of a remapping chain (602 -> 603 -> 501 in "sound.def").
+    {500, "ambient1.wav", Wave::Steady, 2000, 441}, {501, "ambient2.wav", Wave::Steady, 2000, 551},
+    {603, "chain.wav", Wave::Steady, 1000, 331},
     {340, "grunt6.wav", Wave::Tone, 150, 220},  {341, "grunt7.wav", Wave::Tone, 150, 230},
     {342, "grunt8.wav", Wave::Tone, 150, 240},  {343, "grunt9.wav", Wave::Tone, 150, 250},
     {344, "grunt10.wav", Wave::Tone, 150, 260}, {581, "season.wav", Wave::Tone, 400, 440},
@@ -59,6 +63,7 @@ std::vector<uint8_t> Sound(const SoundSpec& s) {
         case Wave::Creak: v = std::sin(2 * M_PI * (s.pitch + 60 * std::sin(40 * t)) * t) * 0.6 * env; break;
         case Wave::Boom: v = (0.7 * n + 0.3 * std::sin(2 * M_PI * s.pitch * t)) * env * env; break;
         case Wave::Tone: v = std::sin(2 * M_PI * s.pitch * t) * (std::sin(2 * M_PI * s.pitch * 1.5 * t) * 0.3 + 0.7) * env * 0.7; break;
+        case Wave::Steady: v = std::sin(2 * M_PI * s.pitch * t) * 0.8; break;
         }
         w.I16(static_cast<int>(std::lround(v * 20000)));
     }
@@ -80,8 +85,9 @@ void BE32(ByteWriter& w, uint32_t v) {
     w.U8(v);
 }
 
-// A format-0 MIDI file: tempo, an instrument and a short tune of sixteen notes drawn from a
-// pentatonic scale, different for every song number.
+// A format-0 MIDI file: tempo, an instrument and a tune of sixteen notes drawn from a
+// pentatonic scale, different for every song number, played four times (19.2 seconds: longer
+// than the 10 seconds a playing song is kept).
 std::vector<uint8_t> Song(int n) {
     static const int scale[] = {0, 2, 4, 7, 9, 12, 14, 16};
     ByteWriter track;
@@ -91,8 +97,9 @@ std::vector<uint8_t> Song(int n) {
     VarLen(track, 0);
     track.U8(0xC0);
     track.U8(n % 8 * 8);  // program
-    uint32_t seed = 2654435761u * static_cast<uint32_t>(n + 1);
-    for (int i = 0; i < 16; ++i) {
+    uint32_t seed = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (i % 16 == 0) seed = 2654435761u * static_cast<uint32_t>(n + 1);
         seed = seed * 1103515245u + 12345u;
         int note = 55 + (n % 5) + scale[(seed >> 16) % 8];
         VarLen(track, 0);
@@ -129,6 +136,21 @@ void WriteAudio(DataSet& set) {
         sounds.Put(s.number, Sound(s));
         list += (list.empty() ? "" : " ") + std::to_string(s.number);
     }
+    // Records that never play: 502 is the 40-byte header alone; 504 has 41 bytes (half a
+    // sample). 503 has an odd length: 1000 samples and a stray byte.
+    ByteWriter headerOnly;
+    headerOnly.Text("header.wav", 40);
+    sounds.Put(502, headerOnly.Bytes());
+    ByteWriter odd;
+    odd.Text("odd.wav", 40);
+    for (int i = 0; i < 1000; ++i) odd.I16(i % 100 < 50 ? 12000 : -12000);
+    odd.U8(0x7F);
+    sounds.Put(503, odd.Bytes());
+    ByteWriter half;
+    half.Text("half.wav", 40);
+    half.U8(0x40);
+    sounds.Put(504, half.Bytes());
+    list += " 502 503 504";
     set.Add("soundidx.mul", std::move(sounds.Index()));
     set.Add("sound.mul", std::move(sounds.Content()));
     set.Set("sounds", list + " (22048 Hz, 16-bit mono, 40-byte header holding the name)");

@@ -434,6 +434,40 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         out.messages.push_back(std::move(m));
     }
+    // sound MODE N X Y Z at=MS: 0x54, mode 0 the ambient loop, else a sound at X Y Z
+    void Sound(Line& l) {
+        if (!Fields(l, 5)) return;
+        const int mode = l.Field(0, "sound mode", 0, 255), n = l.Field(1, "sound number", 0, 0xFFFF);
+        const int x = l.Field(2, "x", -32768, 32767), y = l.Field(3, "y", -32768, 32767);
+        const int z = l.Field(4, "z", -32768, 32767);
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.bytes = {0x54, uint8_t(mode), uint8_t(n >> 8), uint8_t(n), 0, 0, uint8_t(x >> 8), uint8_t(x),
+                   uint8_t(y >> 8), uint8_t(y), uint8_t(z >> 8), uint8_t(z)};
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
+    // music N at=MS: 0x6D; war MODE at=MS: 0x72 from the server; death at=MS: 0x2C action 0
+    void Music(Line& l) {
+        if (!Fields(l, 1)) return;
+        const int n = l.Field(0, "song", 0, 0xFFFF);
+        RawAt(l, {0x6D, uint8_t(n >> 8), uint8_t(n)});
+    }
+    void War(Line& l) {
+        if (!Fields(l, 1)) return;
+        RawAt(l, {0x72, uint8_t(l.Field(0, "war mode", 0, 1)), 0, 0x32, 0});
+    }
+    void Death(Line& l) {
+        if (!Fields(l, 0)) return;
+        RawAt(l, {0x2C, 0});
+    }
+    void RawAt(Line& l, std::vector<uint8_t> bytes) {
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.bytes = std::move(bytes);
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        out.messages.push_back(std::move(m));
+    }
     // party SERIAL... at=MS: the party's member list (0xBF sub-command 6, action 1), leader first
     void Party(Line& l) {
         const size_t n = l.FieldCount();
@@ -576,6 +610,10 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "dialog") p.Dialog(l);
         else if (k == "closedialog") p.CloseDialog(l);
         else if (k == "weather") p.Weather(l);
+        else if (k == "sound") p.Sound(l);
+        else if (k == "music") p.Music(l);
+        else if (k == "war") p.War(l);
+        else if (k == "death") p.Death(l);
         else if (k == "multi") p.Multi(l);
         else if (k == "teleport") p.Teleport(l);
         else if (k == "personal") p.Personal(l);
