@@ -61,6 +61,9 @@ void ClientWorldHooks::WarModeChanged(bool war) { PaperdollWindows::WarModeChang
 void ClientWorldHooks::PlaySound(int sound, const CMobile& source) {
     SoundManager::PlaySoundAt(sound, source.x, source.y, source.z, 1.0, false, 0, false);
 }
+void ClientWorldHooks::PlaySoundAt(int sound, int x, int y, int, double volume) {
+    SoundManager::PlayRemappedSoundAt(sound, x, y, volume);
+}
 void ClientWorldHooks::SeasonChanged(int, bool playSound) {
     constexpr int kDesolationSound = 581;
     if (const CPlayerMobile* p = CObjectManager::player; p && playSound)

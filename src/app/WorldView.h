@@ -41,6 +41,8 @@ public:
     void DeathScreen(int action) override;
     // Sounds at a mobile (the grunt of a fall) and the desolation's season sound.
     void PlaySound(int sound, const CMobile& source) override;
+    // A sound of a played sequence, its number already remapped.
+    void PlaySoundAt(int sound, int x, int y, int z, double volume) override;
     void SeasonChanged(int season, bool playSound) override;
     // Footsteps of people walking or running (the player's own centred and quieter).
     void AnimationStepped(const CMobile& mobile) override;

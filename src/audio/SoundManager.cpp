@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Services.h"
 #include "render/DefFiles.h"
+#include "world/Effects.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
 
@@ -223,6 +224,8 @@ void OnSound(void*, CClientSock&, CPacketReader& r) {  // 0x54
     }
     sound = Remap(sound);  // once: the play below takes the number as it is
     if (sound > kSounds) return;
+    // A sequence being recorded keeps the sound for its playback.
+    if (Effects::RecordSound(sound, x, y, z)) return;
     PlaceMapped(sound, x, y, 1.0, false, 0, false);
 }
 
@@ -318,6 +321,11 @@ int PlayOnChannel(int sound, int pan, int volume, bool loop, int variation, bool
 int PlaySoundAt(int sound, int x, int y, int z, double scale, bool loop, int variation, bool allowDuplicate) {
     (void)z;
     return PlaceMapped(Remap(sound), x, y, scale, loop, variation, allowDuplicate);
+}
+
+int PlayRemappedSoundAt(int sound, int x, int y, double scale) {
+    if (sound < 0 || sound > kSounds) return -1;
+    return PlaceMapped(sound, x, y, scale, false, 0, false);
 }
 
 void PlaySound(int sound, int pan, int volume) {

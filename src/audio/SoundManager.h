@@ -32,6 +32,8 @@ void RegisterPackets();
 int PlayOnChannel(int sound, int pan, int volume, bool loop, int variation, bool allowDuplicate);
 // A sound placed in the world, its volume and pan from its place relative to the player.
 int PlaySoundAt(int sound, int x, int y, int z, double scale, bool loop, int variation, bool allowDuplicate);
+// The same for a number already remapped (a sound a sequence recorded from 0x54).
+int PlayRemappedSoundAt(int sound, int x, int y, double scale);
 // An interface sound (when sound is on): centred, full level, once.
 void PlaySound(int sound, int pan = 0, int volume = 0);
 void SetAmbient(int sound);

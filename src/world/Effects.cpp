@@ -783,24 +783,15 @@ const std::vector<CEffect*>& Effects::List() { return S().effects; }
 
 namespace {
 
-void Sound(CPacketReader& r) {
-    const int mode = r.Get8();
-    const int number = r.Get16();
-    r.Skip(2);
-    const int16_t x = int16_t(r.Get16()), y = int16_t(r.Get16()), z = int16_t(r.Get16());
-    if (r.Failed()) return;
-    if (mode == 0) return;  // the ambient loop belongs to the sound code
-    const int sound = GetWorldHooks().RemapSound(number);
-    if (sound < 0 || sound > 1146) return;
+}  // namespace
+
+bool Effects::RecordSound(int sound, int x, int y, int z) {
     SequenceItem item;
     item.kind = 8;
     item.sound = sound;
-    item.x = x, item.y = y, item.z = z;
-    if (Append(item)) return;
-    GetWorldHooks().PlaySoundAt(sound, x, y, z, 1.0);
+    item.x = int16_t(x), item.y = int16_t(y), item.z = int16_t(z);
+    return Append(item);
 }
-
-}  // namespace
 
 void Effects::HandlePacket(CClientSock&, CPacketReader& r) {
     EffectParams s;
@@ -821,7 +812,6 @@ void Effects::HandlePacket(CClientSock&, CPacketReader& r) {
             if (!r.Failed()) SequenceCommand(n);
             break;
         }
-        case 0x54: Sound(r); break;
         default: break;
     }
 }

@@ -145,7 +145,7 @@ void ForEachCarried(uint32_t serial, Fn&& fn) {
         if (!e->Ended() && e->carried && e->targetSerial == serial) fn(*e);
 }
 
-// The handler of 0x70, 0xC0, 0xC7, 0x23, 0x7B and 0x54 (in the world's packet table).
+// The handler of 0x70, 0xC0, 0xC7, 0x23 and 0x7B (in the world's packet table).
 void HandlePacket(CClientSock& from, CPacketReader& r);
 
 // --- sequences ---------------------------------------------------------------------------
@@ -154,6 +154,9 @@ bool Playing();
 // While recording: appends a mobile animation (0x6E) instead of starting it; false when no
 // sequence records.
 bool RecordAnimation(uint32_t serial, int action, int frames, int repeats, bool reverse, bool repeat, int delay);
+// While recording: appends a sound of 0x54 (its number already remapped) instead of playing
+// it; false when no sequence records. Playback plays it through the world hooks.
+bool RecordSound(int sound, int x, int y, int z);
 // 0x7B: 0 begins recording, n > 0 plays the recording n times.
 void SequenceCommand(int n);
 // Items of the recording (for tests).

@@ -410,7 +410,7 @@ TEST_F(EffectsTest, ARecordedPairRepeatedTwicePlaysOneEffectAtATime) {
     b.sx = kPlayerX + 1;
     send(a.make());
     send(b.make());
-    send(Packet(0x54).u8(1).u16(40).u16(0).u16(kPlayerX).u16(kPlayerY).u16(0));
+    EXPECT_TRUE(Effects::RecordSound(40, kPlayerX, kPlayerY, 0));
     send(Packet(0x6E).u32(kPlayer).u16(5).u16(1).u16(0).u8(0).u8(0).u8(0));
     EXPECT_EQ(Effects::Count(), 0);  // recorded, not shown
     EXPECT_TRUE(effectHooks_.sounds.empty());
@@ -457,7 +457,7 @@ TEST_F(EffectsTest, ItemsOfMobilesThatAreGoneAreSkipped) {
 TEST_F(EffectsTest, RecordingsAreCappedAndPlayWithoutRecursion) {
     send(Packet(0x7B).u8(0));
     // Sounds only: a whole recording plays within one call, however long.
-    for (int i = 0; i < 300; ++i) send(Packet(0x54).u8(1).u16(7).u16(0).u16(0).u16(0).u16(0));
+    for (int i = 0; i < 300; ++i) Effects::RecordSound(7, 0, 0, 0);
     EXPECT_EQ(Effects::RecordedItems(), Effects::kSequenceItemCap);
     send(Packet(0x7B).u8(255));
     EXPECT_EQ(int(effectHooks_.sounds.size()), 255 * Effects::kSequenceItemCap);
