@@ -32,6 +32,7 @@
 #include "ui/SpeechLine.h"
 #include "ui/GumpManager.h"
 #include "ui/WeatherManager.h"
+#include "world/PathFind.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -122,7 +123,10 @@ Outcome StartManagers(StopStack& stops) {
     stops.Push("CApp", [] { CApp::shutdown(); });
     Speech::SetKeywords(StartupLists::Current().speechKeywords);
 
-    // Not yet here: music, sound, paths and regions.
+    // Not yet here: music, sound and regions.
+    PathManager::startup();
+    PathManager::RegisterPackets();
+    stops.Push("PathManager", [] { PathManager::shutdown(); });
     MultiManager::startup();
     stops.Push("MultiManager", [] { MultiManager::shutdown(); });
     WeatherManager::startup();

@@ -34,6 +34,10 @@ public:
     void StatusChanged(uint32_t serial) override;
     bool StatusWindowOpen(uint32_t serial) override;
     void WarModeChanged(bool war) override;
+    // A walk reset (entry, map change, placement) ends a path walk; a followed mobile far
+    // from the view centre starts a search towards it.
+    void ResetWalk() override;
+    void FollowedMobileMoved(CMobile& mobile) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

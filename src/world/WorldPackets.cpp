@@ -19,6 +19,7 @@
 #include "platform/Services.h"
 #include "world/DrawTable.h"
 #include "world/ObjectManager.h"
+#include "world/PathFind.h"
 #include "world/Walk.h"
 #include "world/WorldMap.h"
 
@@ -138,6 +139,8 @@ void PlayerUpdate(CClientSock&, CPacketReader& r) {  // 0x20
     bool flagsChanged = p->serverFlags != flags;
     Hooks().CloseBankWindow(*p);
     Walk::SetDeathScreen(false);
+    // The server's placement ends a path walk: its nodes were planned from elsewhere.
+    PathManager::EndPathWalk();
     Walk::ResetWalk();
     p->RemoveFromDrawList();
     p->graphic = p->drawGraphic = body;
@@ -162,6 +165,7 @@ void MoveReject(CClientSock&, CPacketReader& r) {  // 0x21
     uint8_t direction = r.Get8();
     int z = int8_t(r.Get8());
     if (r.Failed()) return;
+    PathManager::EndPathWalk();
     Walk::HandleMoveReject(sequence, x, y, z, direction);
 }
 
