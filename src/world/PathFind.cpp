@@ -26,19 +26,29 @@ namespace {
 
 // Nodes come from blocks of this many, all given back when the search's lists are released.
 constexpr int kBlockNodes = 256;
+// Enough for a search of the requesters' limit without asking the heap again.
+constexpr size_t kKeptBlocks = 16;
 
 struct Search {
-    // The heads of the two lists: the open list kept in ascending order of total (among
-    // equal totals the newest first), the closed list newest first.
-    PathNode openHead{}, closedHead{};
+    // The open list in its order from open[openStart] on (ascending totals, among equal
+    // totals the newest first), with each node's total beside it so that the walk for an
+    // insertion reads one array; the closed list, newest first, chained from its head.
+    std::vector<PathNode*> open;
+    std::vector<float> openTotals;
+    size_t openStart = 0;
+    PathNode closedHead{};
     int expansions = 0;
     int goalX = 0, goalY = 0, goalZ = 0;
+    // Blocks stay for the next search up to kKeptBlocks; the rest go back at each release.
     std::vector<PathNode*> blocks;
+    size_t blocksInUse = 0;
     int usedInBlock = kBlockNodes;
     // Which cell and height is on a list: open addressing over node pointers, a power of two
     // in size, never more than half full. It holds exactly the nodes of the two lists.
     std::vector<PathNode*> index;
     size_t indexed = 0;
+    // The index is a square of cells (2^sideBits on a side) folded over the map.
+    uint32_t sideBits = 0, sideMask = 0;
     // The nodes whose children still take an improvement on.
     std::vector<PathNode*> improvements;
 };
@@ -61,29 +71,33 @@ void ShowOverPlayer(const char* text) {
 
 PathNode* NewNode() {
     if (s.usedInBlock == kBlockNodes) {
-        void* block = std::calloc(kBlockNodes, sizeof(PathNode));
-        if (!block) {
-            platform::GetDialogs().MessageBox("Failed to calloc memory.", "Oops.", platform::BoxIcon::None);
-            return nullptr;
+        if (s.blocksInUse == s.blocks.size()) {
+            void* block = std::calloc(kBlockNodes, sizeof(PathNode));
+            if (!block) {
+                platform::GetDialogs().MessageBox("Failed to calloc memory.", "Oops.", platform::BoxIcon::None);
+                return nullptr;
+            }
+            s.blocks.push_back(static_cast<PathNode*>(block));
         }
-        s.blocks.push_back(static_cast<PathNode*>(block));
+        ++s.blocksInUse;
         s.usedInBlock = 0;
     }
-    return &s.blocks.back()[s.usedInBlock++];
+    PathNode* n = &s.blocks[s.blocksInUse - 1][s.usedInBlock++];
+    *n = PathNode{};
+    return n;
 }
 
-uint32_t Hash(int x, int y, int z) {
-    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(z) * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
+// Neighbouring cells go to neighbouring slots (a search stays in one small area, so its
+// lookups keep to a few cache lines); the height only moves a slot along.
+size_t Home(int x, int y, int z) {
+    const size_t mask = s.index.size() - 1;
+    return (((uint32_t(x) & s.sideMask) | ((uint32_t(y) & s.sideMask) << s.sideBits)) + uint32_t(z) * 7u) & mask;
 }
 
 // The slot of (x, y, z): the node there, or the empty slot where it would go.
 size_t Slot(int x, int y, int z) {
     const size_t mask = s.index.size() - 1;
-    size_t i = Hash(x, y, z) & mask;
+    size_t i = Home(x, y, z);
     while (PathNode* n = s.index[i]) {
         if (n->x == x && n->y == y && n->z == z) return i;
         i = (i + 1) & mask;
@@ -97,7 +111,9 @@ void Index(PathNode* n) {
     if ((s.indexed + 1) * 2 > s.index.size()) {
         std::vector<PathNode*> old;
         old.swap(s.index);
-        s.index.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+        s.sideBits = old.empty() ? 6 : s.sideBits + 1;
+        s.sideMask = (1u << s.sideBits) - 1;
+        s.index.assign(size_t(1) << (2 * s.sideBits), nullptr);
         for (PathNode* o : old)
             if (o) s.index[Slot(o->x, o->y, o->z)] = o;
     }
@@ -112,13 +128,37 @@ float Estimate(int x, int y, int z) {
 }
 
 // Before the first node whose total is equal to or greater than its own. An improved node
-// keeps its place, so the chain is walked as it stands.
+// keeps its place, so the list is walked as it stands.
 void InsertOpen(PathNode* n) {
-    PathNode* before = &s.openHead;
-    while (before->link && before->link->total < n->total) before = before->link;
-    n->link = before->link;
-    before->link = n;
+    const float total = n->total;
+    const float* totals = s.openTotals.data();
+    size_t i = s.openStart;
+    const size_t end = s.openTotals.size();
+    while (i < end && totals[i] < total) ++i;
+    s.open.insert(s.open.begin() + std::ptrdiff_t(i), n);
+    s.openTotals.insert(s.openTotals.begin() + std::ptrdiff_t(i), total);
     n->open = true;
+}
+
+PathNode* TakeFirstOpen() {
+    if (s.openStart == s.open.size()) return nullptr;
+    PathNode* n = s.open[s.openStart++];
+    if (s.openStart >= 256 && s.openStart * 2 >= s.open.size()) {
+        s.open.erase(s.open.begin(), s.open.begin() + std::ptrdiff_t(s.openStart));
+        s.openTotals.erase(s.openTotals.begin(), s.openTotals.begin() + std::ptrdiff_t(s.openStart));
+        s.openStart = 0;
+    }
+    n->open = false;
+    return n;
+}
+
+// An open node's total went down: the copy beside it follows, its place stays.
+void OpenTotalChanged(const PathNode* n) {
+    for (size_t i = s.openStart; i < s.open.size(); ++i)
+        if (s.open[i] == n) {
+            s.openTotals[i] = n->total;
+            return;
+        }
 }
 
 void AddChild(PathNode* parent, PathNode* child) {
@@ -136,6 +176,7 @@ void ImproveChildren(PathNode* m) {
         c->steps = steps;
         c->total = steps + c->estimate;
         c->parent = m;
+        if (c->open) OpenTotalChanged(c);
         s.improvements.push_back(c);
     }
 }
@@ -159,7 +200,10 @@ bool Offer(PathNode* n, int x, int y, int z, float steps) {
             m->steps = steps;
             m->total = steps + m->estimate;
             m->parent = n;
-            if (!m->open) PassImprovement(m);
+            if (m->open)
+                OpenTotalChanged(m);
+            else
+                PassImprovement(m);
         }
         return true;
     }
@@ -226,6 +270,7 @@ void startup() {
 void shutdown() {
     w = PathWalk{};
     ReleasePath();
+    for (PathNode* block : s.blocks) std::free(block);
     s = Search{};
 }
 
@@ -235,10 +280,16 @@ void RegisterPackets() {
 }
 
 void ReleasePath() {
-    for (PathNode* block : s.blocks) std::free(block);
-    s.blocks.clear();
+    while (s.blocks.size() > kKeptBlocks) {
+        std::free(s.blocks.back());
+        s.blocks.pop_back();
+    }
+    s.blocksInUse = 0;
     s.usedInBlock = kBlockNodes;
-    s.openHead.link = s.closedHead.link = nullptr;
+    s.open.clear();
+    s.openTotals.clear();
+    s.openStart = 0;
+    s.closedHead.link = nullptr;
     if (s.indexed) std::fill(s.index.begin(), s.index.end(), nullptr);
     s.indexed = 0;
 }
@@ -261,12 +312,10 @@ PathNode* FindPath(int sx, int sy, int sz, int gx, int gy, int gz, int limit, in
     InsertOpen(start);
     Index(start);
     for (;;) {
-        PathNode* n = s.openHead.link;
+        PathNode* n = TakeFirstOpen();
         if (!n) break;
-        s.openHead.link = n->link;
         n->link = s.closedHead.link;
         s.closedHead.link = n;
-        n->open = false;
         if (++s.expansions > limit || s.expansions > kMaxExpansions) break;
         if (MeetsGoal(*n, near)) return n;
         if (!Expand(n)) break;
@@ -279,7 +328,9 @@ int Expansions() { return s.expansions; }
 
 const PathNode* FindNode(int x, int y, int z) { return Find(x, y, z); }
 
-const PathNode* OpenListHead() { return s.openHead.link; }
+std::vector<const PathNode*> OpenList() {
+    return std::vector<const PathNode*>(s.open.begin() + std::ptrdiff_t(s.openStart), s.open.end());
+}
 
 void BeginPathWalk(PathNode* found) {
     if (!found) return;

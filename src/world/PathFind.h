@@ -4,6 +4,7 @@
 // following a mobile, the server's path-find packet 0x38). Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class CMobile;
 class CClientSock;
@@ -19,7 +20,7 @@ struct PathNode {
     PathNode* parent;
     PathNode* next;          // successor on the chosen path (set by BeginPathWalk)
     PathNode* children[8];   // successors recorded while expanding, in order of generation
-    PathNode* link;          // chain of the open or the closed list
+    PathNode* link;          // chain of the closed list
     bool open;               // on the open list (else on the closed one)
 };
 
@@ -50,8 +51,8 @@ void ReleasePath();
 int Expansions();
 // The node on the open or closed list at (x, y, z), or null.
 const PathNode* FindNode(int x, int y, int z);
-// The first node of the open list, then the ones after it, in the list's order.
-const PathNode* OpenListHead();
+// The nodes of the open list in the list's order.
+std::vector<const PathNode*> OpenList();
 
 // Turns a found node into a path walk: the chain from the start to it is kept for the walk
 // (the search's nodes are released) and the start faces the player's walking direction.

@@ -135,8 +135,9 @@ TEST_F(PathFindTest, AmongEqualTotalsTheLaterOfferIsTakenFirst) {
     EXPECT_EQ(found->steps, 4.0f);
     EXPECT_EQ(found->estimate, 0.0f);
     // The east corridor's head is still open, behind the goal's equal total.
-    const PathNode* open = PathManager::OpenListHead();
-    ASSERT_NE(open, nullptr);
+    const std::vector<const PathNode*> list = PathManager::OpenList();
+    ASSERT_EQ(list.size(), 1u);
+    const PathNode* open = list[0];
     EXPECT_EQ(open->x - X, 1);
     EXPECT_EQ(open->y - Y, -2);
     EXPECT_EQ(open->total, 4.0f);
@@ -161,7 +162,7 @@ TEST_F(PathFindTest, AStraightGoalOnFlatGroundIsTwoNodes) {
     // before S and N (1 + sqrt 2), W (1 + 2), NW and SW (1 + sqrt 5), the later offered first
     // among equals.
     std::vector<Cell> order;
-    for (const PathNode* n = PathManager::OpenListHead(); n; n = n->link) order.push_back({n->x - X, n->y - Y});
+    for (const PathNode* n : PathManager::OpenList()) order.push_back({n->x - X, n->y - Y});
     EXPECT_EQ(order, (std::vector<Cell>{{1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}}));
 }
 
@@ -237,7 +238,7 @@ TEST_F(PathFindTest, AFailedSearchReleasesItsNodes) {
     Open({{0, 0}, {1, 0}});
     ASSERT_EQ(Find(5, 0, 0, 500, 0), nullptr);
     EXPECT_EQ(PathManager::FindNode(X, Y, 0), nullptr);
-    EXPECT_EQ(PathManager::OpenListHead(), nullptr);
+    EXPECT_TRUE(PathManager::OpenList().empty());
 }
 
 TEST_F(PathFindTest, BeginningAWalkKeepsThePathAndReleasesTheSearch) {
