@@ -276,8 +276,13 @@ void CMapGump::OnRButtonUp(int x, int y) {
         rightState = 0;
         walkPending = false;
         // Pathfinding to the object or tile under the point.
-        if (Config::AllowPathfind && !PathManager::PathWalkActive() && Walk::Unacknowledged() == 0)
-            if (CDrawItem* goal = ObjectAt(x, y, Pick::Any)) PathManager::RequestFromGameArea(goal->x, goal->y, goal->z);
+        if (Config::AllowPathfind && !PathManager::PathWalkActive() && Walk::Unacknowledged() == 0) {
+            // Nothing under the point (outside the view's cells) is a goal no way leads to.
+            if (CDrawItem* goal = ObjectAt(x, y, Pick::Any))
+                PathManager::RequestFromGameArea(goal->x, goal->y, goal->z);
+            else
+                ShowOverPlayer("Can't get there");
+        }
     } else if (walkPending && rightState == 0 && Walk::Unacknowledged() == 0) {
         walkPending = false;
         const int d = MouseManager::GetWalkDirection(true);
