@@ -29,6 +29,7 @@
 #include "render/GraphicManager.h"
 #include "world/Effects.h"
 #include "world/Mobile.h"
+#include "world/PathFind.h"
 #include "world/ObjectManager.h"
 #include "world/Skills.h"
 #include "world/Walk.h"
@@ -454,6 +455,9 @@ void ClientHooks::LayoutGameArea(int width, int height) {
     SetScreenSize(width, height);
     RecreateFrameBuffer();
 }
+
+// The game area's path walker: the next turn or step of a path walk.
+void ClientHooks::WalkByMouse() { PathManager::WalkStep(); }
 
 void ClientHooks::PlayerMovement() { Walk::UpdatePlayerStep(); }
 

@@ -29,6 +29,7 @@ public:
     // The frames drawn and presented so far.
     uint64_t FramesDrawn() const { return framesDrawn_; }
     void LayoutGameArea(int width, int height) override;
+    void WalkByMouse() override;
     void PlayerMovement() override;
     void ObjectMovement() override;
     // In the world, the arrow and page keys walk (screen directions of the game area).

@@ -1,5 +1,6 @@
 // The start-up sequence of the managers and the single-instance and colour-depth checks.
 #include "app/StartupSequence.h"
+#include "#include "world/PathFind.h""
 
 #include "core/App.h"
 #include "core/Config.h"
@@ -35,6 +36,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "platform/MusicPlayer.h"
+#include "world/PathFind.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
 #include "platform/Dialogs.h"
@@ -139,7 +141,10 @@ Outcome StartManagers(StopStack& stops) {
     WeatherManager::SetSoundHooks(
         [](int sound, int x, int y) { SoundManager::PlaySoundAt(sound, x, y, 0, 1.0, false, 0, false); },
         [](int sound) { SoundManager::PlayOnChannel(sound, 0, 0, false, 0, false); });
-    // Not yet here: paths and regions.
+    PathManager::startup();
+    PathManager::RegisterPackets();
+    stops.Push("PathManager", [] { PathManager::shutdown(); });
+    // Not yet here: regions.
     MultiManager::startup();
     stops.Push("MultiManager", [] { MultiManager::shutdown(); });
     WeatherManager::startup();

@@ -24,6 +24,7 @@
 #include "world/Effects.h"
 #include "world/Mobile.h"
 #include "world/ObjectManager.h"
+#include "world/PathFind.h"
 
 void ClientWorldHooks::PlayerPlaced(bool entered) {
     // The server placing the player again (0x20) ends the weather; it sends it anew.
@@ -32,6 +33,10 @@ void ClientWorldHooks::PlayerPlaced(bool entered) {
 }
 
 void ClientWorldHooks::LightChanged() { RedrawAll(); }
+
+void ClientWorldHooks::ResetWalk() { PathManager::EndPathWalk(); }
+
+void ClientWorldHooks::FollowedMobileMoved(CMobile& mobile) { PathManager::RequestFollow(mobile); }
 
 void ClientWorldHooks::OpenDragWindow(uint32_t serial, uint16_t graphic, uint16_t hue, uint16_t amount) {
     new (std::nothrow) CDragGump(serial, graphic, hue, amount);

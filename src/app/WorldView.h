@@ -46,6 +46,10 @@ public:
     void SeasonChanged(int season, bool playSound) override;
     // Footsteps of people walking or running (the player's own centred and quieter).
     void AnimationStepped(const CMobile& mobile) override;
+    // A walk reset (entry, map change, placement) ends a path walk; a followed mobile far
+    // from the view centre starts a search towards it.
+    void ResetWalk() override;
+    void FollowedMobileMoved(CMobile& mobile) override;
 };
 
 // Puts the player's foot point at the centre of the game window (its height less 3): a full

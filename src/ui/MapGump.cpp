@@ -28,6 +28,7 @@
 #include "world/Mobile.h"
 #include "world/MultiManager.h"
 #include "world/ObjectManager.h"
+#include "world/PathFind.h"
 #include "world/Walk.h"
 #include "world/WorldHooks.h"
 
@@ -275,9 +276,14 @@ void CMapGump::OnRButtonUp(int x, int y) {
     if (rightState == 2) {
         rightState = 0;
         walkPending = false;
-        // Pathfinding to the point: no path search exists in this client yet, so no way is
-        // ever found.
-        if (Config::AllowPathfind && Walk::Unacknowledged() == 0) ShowOverPlayer("Can't get there");
+        // Pathfinding to the object or tile under the point.
+        if (Config::AllowPathfind && !PathManager::PathWalkActive() && Walk::Unacknowledged() == 0) {
+            // Nothing under the point (outside the view's cells) is a goal no way leads to.
+            if (CDrawItem* goal = ObjectAt(x, y, Pick::Any))
+                PathManager::RequestFromGameArea(goal->x, goal->y, goal->z);
+            else
+                ShowOverPlayer("Can't get there");
+        }
     } else if (walkPending && rightState == 0 && Walk::Unacknowledged() == 0) {
         walkPending = false;
         const int d = MouseManager::GetWalkDirection(true);
@@ -408,6 +414,7 @@ void CMapGump::SingleClick(int x, int y) {
                 ShowOverPlayer(player->following ? "Stopped following." : "Not following.");
                 player->following = false;
                 player->followSerial = 0;
+                PathManager::EndPathWalk();
             } else {
                 ShowOverPlayer("Now following.");
                 player->following = true;

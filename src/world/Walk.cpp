@@ -362,7 +362,7 @@ uint32_t TakeWalkKey(CPlayerMobile& p) {
 // step possible and no turn).
 bool MakeEntry(CPlayerMobile& p, int d, int running, bool check, bool forced, QueueEntry* out) {
     const Position start = Predicted();
-    const int facing = g.count ? g.queue[g.count - 1].direction : p.Direction();
+    const int facing = QueuedFacing();
     int z = start.z;
     if (check) {
         int direction, height;
@@ -744,6 +744,13 @@ void SetDeathScreen(bool up) { g.deathScreen = up; }
 int Unacknowledged() { return g.unacknowledged; }
 bool ResyncPending() { return g.resyncPending; }
 bool AllStarted() { return g.started >= g.count; }
+bool CanQueue() { return !g.resyncPending && g.count < kQueueSize; }
+
+int QueuedFacing() {
+    if (g.count) return g.queue[g.count - 1].direction;
+    const CPlayerMobile* p = CObjectManager::player;
+    return p ? p->Direction() : 0;
+}
 
 void PredictedPosition(int* x, int* y, int* z) {
     Position p = Predicted();

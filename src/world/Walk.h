@@ -42,6 +42,10 @@ int Unacknowledged();
 bool ResyncPending();
 // True when every queued entry has started its animation (a new mouse step may be asked).
 bool AllStarted();
+// True when a request now would find room in the queue and no resync pending.
+bool CanQueue();
+// The map direction the player faces once the queued entries are done.
+int QueuedFacing();
 // The player's position with every unconfirmed queued step applied.
 void PredictedPosition(int* x, int* y, int* z);
 // The smoothed round trip of a step in milliseconds.

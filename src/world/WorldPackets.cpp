@@ -20,6 +20,7 @@
 #include "world/DrawTable.h"
 #include "world/Effects.h"
 #include "world/ObjectManager.h"
+#include "world/PathFind.h"
 #include "world/Walk.h"
 #include "world/WorldMap.h"
 
@@ -139,6 +140,8 @@ void PlayerUpdate(CClientSock&, CPacketReader& r) {  // 0x20
     bool flagsChanged = p->serverFlags != flags;
     Hooks().CloseBankWindow(*p);
     Walk::SetDeathScreen(false);
+    // The server's placement ends a path walk: its nodes were planned from elsewhere.
+    PathManager::EndPathWalk();
     Walk::ResetWalk();
     p->RemoveFromDrawList();
     p->graphic = p->drawGraphic = body;
@@ -163,6 +166,7 @@ void MoveReject(CClientSock&, CPacketReader& r) {  // 0x21
     uint8_t direction = r.Get8();
     int z = int8_t(r.Get8());
     if (r.Failed()) return;
+    PathManager::EndPathWalk();
     Walk::HandleMoveReject(sequence, x, y, z, direction);
 }
 

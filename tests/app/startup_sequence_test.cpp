@@ -21,7 +21,7 @@ TEST(StartupSequence, StopsRunInExactlyTheReverseOrder) {
     EXPECT_EQ(stops.Names(),
               (std::vector<std::string>{"ZNReport", "MemoryManager", "FileManager", "definition files",
                                         "GraphicManager", "TextManager", "FontManager", "CObjectManager", "CGumpManager", "GumpInput", "MouseManager", "PacketManager", "CInputWindow",
-                                        "CDHDCache", "CApp", "MusicManager", "SoundManager", "MultiManager", "WeatherManager", "light shapes",
+                                        "CDHDCache", "CApp", "MusicManager", "SoundManager", "PathManager", "MultiManager", "WeatherManager", "light shapes",
                                         "instance mapping"}));
     EXPECT_TRUE(CApp::started);
     EXPECT_EQ(CApp::installDirectory, install.folder + "/");

@@ -102,6 +102,21 @@ TEST(DatagenMap, HouseStaticsHaveDoorStairsRoofAndFloor) {
     EXPECT_EQ(bag[0].hue, 0x21);
 }
 
+TEST(DatagenMap, ThePathCasesAreAnEnclosureAPinchAndARise) {
+    using namespace datagen;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) EXPECT_TRUE(Has(StaticsAt(kPathEnclosure.x + dx, kPathEnclosure.y + dy), kItemWallPost, 0)) << dx << dy;
+    EXPECT_TRUE(StaticsAt(kPathEnclosure.x, kPathEnclosure.y).empty());
+    EXPECT_TRUE(Has(StaticsAt(kPathPinch.x + 1, kPathPinch.y), kItemWallPost, 0));
+    EXPECT_TRUE(Has(StaticsAt(kPathPinch.x, kPathPinch.y + 1), kItemWallPost, 0));
+    EXPECT_TRUE(StaticsAt(kPathPinch.x + 1, kPathPinch.y + 1).empty());
+    EXPECT_TRUE(StaticsAt(kPathPinch.x, kPathPinch.y).empty());
+    EXPECT_EQ(CellAt(kPathRise.x, kPathRise.y).land, kLandCliff);
+    EXPECT_TRUE(Has(StaticsAt(kPathRise.x, kPathRise.y), kItemFloor, kPathRiseZ));
+    EXPECT_GT(kPathRiseZ, 8);
+}
+
 TEST(DatagenMap, TheWalkingYardHasACellForEachWalkingCase) {
     using namespace datagen;
     EXPECT_EQ(CellAt(kYardSkipped.x, kYardSkipped.y).land, kLandVoid);

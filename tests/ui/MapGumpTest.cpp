@@ -2,6 +2,7 @@
 // up past the 4-pixel threshold or after holding, the right button walks, targets are
 // answered and cancelled in the target layout, and the drag gump drops by the drop rules.
 #include "MouseFixtures.h"
+#include "world/PathFind.h"
 
 using namespace mousetest;
 
@@ -322,7 +323,9 @@ TEST_F(MapGumpTest, ShiftClickOnAMobileAsksForItsVisibilityList) {
     EXPECT_EQ(sent[0], expected);
 }
 
-TEST_F(MapGumpTest, ARightDoubleClickWithoutPathfindingDoesNothingAndWithItCannotGetThere) {
+// With pathfinding on, the object under the point is the goal of a search from the player:
+// here it lies next to the player, so the search's second mode finds it at once.
+TEST_F(MapGumpTest, ARightDoubleClickWithoutPathfindingDoesNothingAndWithItSearches) {
     Config::AllowPathfind = false;
     MouseManager::OnRButtonDown(400, 200);
     MouseManager::OnRButtonUp(400, 200);
@@ -334,7 +337,8 @@ TEST_F(MapGumpTest, ARightDoubleClickWithoutPathfindingDoesNothingAndWithItCanno
     MouseManager::OnRButtonUp(400, 200);
     MouseManager::OnRButtonDown(400, 200);
     MouseManager::OnRButtonUp(400, 200);
-    EXPECT_EQ(dragHooks_.texts, (std::vector<std::string>{"Can't get there"}));
+    EXPECT_EQ(dragHooks_.texts, (std::vector<std::string>{"Pathfinding!"}));
+    PathManager::EndPathWalk();
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ const std::vector<Landmark>& Landmarks() {
         {"terrain_road_slope", kRoadSlopeX, kRoadSlopeY, 0},
         {"terrain_no_texture", kNoTextureX, kNoTextureY, 0},
         {"terrain_glade", kGladeX, kGladeY, 0},
+        {"path_enclosure", kPathEnclosure.x, kPathEnclosure.y, 0},
+        {"path_pinch", kPathPinch.x, kPathPinch.y, 0},
+        {"path_rise", kPathRise.x, kPathRise.y, kPathRiseZ},
     };
     return marks;
 }
@@ -217,6 +220,17 @@ void AddWalkingYard(World& w) {
     }
 }
 
+// The path search cases (World.h).
+void AddPathCases(World& w) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) w.statics.push_back({kPathEnclosure.x + dx, kPathEnclosure.y + dy, 0, kItemWallPost, 0});
+    w.statics.push_back({kPathPinch.x + 1, kPathPinch.y, 0, kItemWallPost, 0});
+    w.statics.push_back({kPathPinch.x, kPathPinch.y + 1, 0, kItemWallPost, 0});
+    w.cells[kPathRise.y * kWorldSize + kPathRise.x] = {kLandCliff, 0};
+    w.statics.push_back({kPathRise.x, kPathRise.y, kPathRiseZ, kItemFloor, 0});
+}
+
 // Ground shapes for the terrain drawing. A cell's height is that of its (0, 0) corner, so a
 // raised point lifts the corners of the four cells around it.
 void AddTerrainShapes(World& w) {
@@ -252,6 +266,7 @@ World Build() {
     AddHouse(w);
     AddWalkingYard(w);
     AddTerrainShapes(w);
+    AddPathCases(w);
     for (int y = 30; y < 100; ++y)
         for (int x = 160; x < 230; ++x)
             if (Hash(x, y) % 17 == 0 && w.At(x, y).land == kLandGrass) {

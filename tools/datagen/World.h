@@ -98,6 +98,15 @@ constexpr int kYardLedge20Y = 150, kYardLedge30Y = 152;
 constexpr int kYardStairsEndX = 115;               // the last ramp of each flight
 constexpr int kYardPlatformX0 = 116, kYardPlatformX1 = 117, kYardDropX = 118;
 
+// Path search cases south-east of the start, below the first screen: a cell closed in by
+// eight wall posts; a diagonal pinch (posts east of and south of a cell, so its south-east
+// step cuts between them); and a rise, a floor 12 up on cliff land, out of reach from the
+// ground around it. README.md lists them; the shard's world.txt blocks the posts and the rise.
+constexpr YardCell kPathEnclosure = {136, 142};   // posts on the eight cells around it
+constexpr YardCell kPathPinch = {134, 146};       // posts at (135, 146) and (134, 147)
+constexpr YardCell kPathRise = {138, 146};        // floor at z kPathRiseZ on cliff land
+constexpr int kPathRiseZ = 12;
+
 // Item ids.
 enum : uint16_t {
     kItemWallSouth = 0x0064, kItemWallEast = 0x0065, kItemWallPost = 0x0066,

@@ -423,6 +423,31 @@ struct Parser {
         m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
         out.messages.push_back(std::move(m));
     }
+    // pathfind X Y Z [count=N] at=MS: N path-find requests (0x38), the height signed
+    void PathFind(Line& l) {
+        if (!Fields(l, 3)) return;
+        const auto x = static_cast<uint16_t>(l.Field(0, "x", 0, 0xFFFF));
+        const auto y = static_cast<uint16_t>(l.Field(1, "y", 0, 0xFFFF));
+        const auto z = static_cast<uint16_t>(static_cast<int16_t>(l.Field(2, "z", -32768, 32767)));
+        const long long count = l.Option("count", 1, 1000, 1);
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Raw;
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        m.bytes = {0x38, static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x), static_cast<uint8_t>(y >> 8),
+                   static_cast<uint8_t>(y), static_cast<uint8_t>(z >> 8), static_cast<uint8_t>(z)};
+        for (long long i = 0; i < count; ++i) out.messages.push_back(m);
+    }
+    // follow MOBILE at=MS: 0x15 with the player's serial and the mobile's (0: following ends)
+    void Follow(Line& l) {
+        if (!Fields(l, 1)) return;
+        ScenarioMessage m{};
+        m.kind = ScenarioMessage::Follow;
+        m.serial = static_cast<uint32_t>(l.Field(0, "mobile", 0, 0x3FFFFFFFll));
+        m.atMs = static_cast<int>(l.Option("at", 0, kMaxAtMs, 0));
+        if (l.Error().empty() && m.serial && !out.FindMobile(m.serial))
+            l.Fail("mobile " + l.Text(0) + " is not on an earlier line");
+        out.messages.push_back(std::move(m));
+    }
     // weather KIND COUNT TEMPERATURE at=MS: 0x65
     void Weather(Line& l) {
         if (!Fields(l, 3)) return;
@@ -617,6 +642,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "multi") p.Multi(l);
         else if (k == "teleport") p.Teleport(l);
         else if (k == "personal") p.Personal(l);
+        else if (k == "pathfind") p.PathFind(l);
+        else if (k == "follow") p.Follow(l);
         else l.Fail("unknown keyword '" + k + "'");
         if (l.Error().empty()) {
             std::string unknown = l.UnknownOption();

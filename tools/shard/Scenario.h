@@ -96,10 +96,10 @@ struct ScenarioTimed {
 // or a text prompt (0x9A, or 0xC2 when Unicode), or raw bytes as written in the file; or a
 // server dialog (0xB0) and its close request (0xBF sub-command 4).
 struct ScenarioMessage {
-    enum Kind { Say, Prompt, Raw, Dialog, CloseDialog, Move, Teleport, Personal } kind;
+    enum Kind { Say, Prompt, Raw, Dialog, CloseDialog, Move, Teleport, Personal, Follow } kind;
     int atMs;
     bool unicode;
-    uint32_t serial;     // the speaker, or the prompt's serial
+    uint32_t serial;     // the speaker, the prompt's serial, or the mobile followed (0: none)
     uint32_t promptId;   // Prompt
     uint8_t type;        // Say
     uint16_t hue, font;  // Say

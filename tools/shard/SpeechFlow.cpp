@@ -166,6 +166,16 @@ void Shard::SendScenarioMessage(Connection& c, const ScenarioMessage& m) {
         c.Send(m.bytes, log_);
         return;
     }
+    if (m.kind == ScenarioMessage::Follow) {
+        const Character* ch = PlayedCharacter(c);
+        const uint32_t player = ch ? ch->serial : 0;
+        log_.Line("conn %u: follow 0x%08X", c.Id(), m.serial);
+        std::vector<uint8_t> bytes = {0x15};
+        for (uint32_t v : {player, m.serial})
+            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+        c.Send(bytes, log_);
+        return;
+    }
     if (m.kind == ScenarioMessage::Dialog) {
         log_.Line("conn %u: dialog id=%u serial=0x%08X at %d,%d with %zu texts", c.Id(), m.dialogId, m.serial, m.x, m.y,
                   m.texts.size());

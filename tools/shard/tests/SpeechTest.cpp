@@ -233,6 +233,35 @@ TEST_F(Speech, WeatherLinesSendTheWeatherPacket) {
     EXPECT_FALSE(shard::ParseScenario("weather 0 10\n", w, error));
 }
 
+TEST_F(Speech, PathFindLinesSendCountPathFindRequests) {
+    auto game = EnterAlice("pathfind 131 140 -2 count=3 at=100\n");
+    ASSERT_TRUE(game);
+    const Bytes request = {0x38, 0x00, 0x83, 0x00, 0x8C, 0xFF, 0xFE};
+    EXPECT_EQ(After(*game, 100), (Packets{request, request, request}));
+    shard::Scenario w;
+    std::string error;
+    ASSERT_TRUE(shard::ParseScenario("pathfind 1 2 3\n", w, error)) << error;
+    EXPECT_EQ(w.messages.size(), 1u);
+    for (const char* text : {"pathfind 1 2\n", "pathfind 1 2 40000\n", "pathfind 1 2 3 count=0\n", "pathfind 70000 2 3\n"})
+        EXPECT_FALSE(shard::ParseScenario(text, w, error)) << text;
+}
+
+TEST_F(Speech, FollowLinesSendTheFollowState) {
+    auto game = EnterAlice("mobile 0x100001 1 130 132 0 Hound\nfollow 0x100001 at=100\nfollow 0 at=200\n");
+    ASSERT_TRUE(game);
+    auto bytes = [](uint32_t a, uint32_t b) {
+        Bytes out = {0x15};
+        for (uint32_t v : {a, b})
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+        return out;
+    };
+    EXPECT_EQ(After(*game, 100), (Packets{bytes(player, 0x100001)}));
+    EXPECT_EQ(After(*game, 100), (Packets{bytes(player, 0)}));
+    shard::Scenario w;
+    std::string error;
+    EXPECT_FALSE(shard::ParseScenario("follow 0x100002 at=5\n", w, error));
+}
+
 TEST_F(Speech, BadPacketLinesAreRefused) {
     shard::Scenario w;
     std::string error;
