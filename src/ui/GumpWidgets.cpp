@@ -8,6 +8,7 @@
 #include "render/ArtDecode.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/GumpImages.h"
 #include "render/Spans.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpManager.h"
@@ -123,9 +124,13 @@ void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const
             // The first tile that reaches into the visible part of the cell.
             const int y0 = piece.top + (cell.top - piece.top) / ph * ph;
             const int x0 = piece.left + (cell.left - piece.left) / pw * pw;
+            // The piece is looked up once for all its tiles.
+            const GumpImage image = GumpImages::Decoded(rec);
+            const SpanFn write = span ? span : CopyOpaquePixels;
             for (int y = y0; y < cell.bottom; y += ph)
                 for (int x = x0; x < cell.right; x += pw) {
-                    if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
+                    if (image) DrawGumpImage(write, image.pixels, image.width, image.height, cell, x, y, dst);
+                    else if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
                     else DrawGumpRecordRuns(rec, cell, x, y, dst);
                 }
         }
