@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "data/CDHDCache.h"
@@ -239,9 +239,31 @@ GumpImages::Stats GumpImages::GetStats() {
     return st;
 }
 
+#if defined(__x86_64__)
+namespace {
+// Sixteen pixels a step where the processor has 256-bit integer vectors.
+__attribute__((target("avx2"))) int CopyOpaqueWide(uint16_t* dst, const uint16_t* src, int count) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 16 <= count; i += 16) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i hole = _mm256_cmpeq_epi16(s, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, d, hole));
+    }
+    return i;
+}
+const bool gWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}();
+}  // namespace
+#endif
+
 void CopyOpaquePixels(uint16_t* dst, const uint16_t* src, int count) {
     int i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+    if (gWide && count >= 16) i = CopyOpaqueWide(dst, src, count);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

@@ -202,12 +202,19 @@ int DrawUnicodeText(const Surface& target, std::u16string_view text, int x, int 
                 const uint8_t* bits = g.bits + size_t(row) * size_t(stride);
                 uint16_t* out = target.At(left + (italic ? (g.height - row - 1) / 2 : 0), top + row);
                 bool firstInk = true;
-                for (int col = 0; col < g.width; ++col) {
-                    if (!(bits[col >> 3] & (0x80 >> (col & 7)))) continue;
-                    const uint16_t p = soft && firstInk ? half : ink;
-                    firstInk = false;
-                    out[col] = p;
-                    if (bold) out[col + 1] = p;
+                // Set bits only, left to right, found a byte at a time.
+                for (int byte = 0; byte < stride; ++byte) {
+                    unsigned set = bits[byte];
+                    if (byte == stride - 1 && (g.width & 7)) set &= 0xFFu << (8 - (g.width & 7));
+                    while (set) {
+                        const int bit = __builtin_clz(set) - 24;
+                        set &= ~(0x80u >> bit);
+                        const int col = byte * 8 + bit;
+                        const uint16_t p = soft && firstInk ? half : ink;
+                        firstInk = false;
+                        out[col] = p;
+                        if (bold) out[col + 1] = p;
+                    }
                 }
             }
             for (int row = 0; !inside && row < g.height; ++row) {
