@@ -14,6 +14,7 @@
 #include "core/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "render/GumpImages.h"
 #include "render/Spans.h"
 #include "render/UnicodeFont.h"
 #include "ui/GenericGump.h"
@@ -153,6 +154,37 @@ void BM_DialogParseAndFirstRebuildVersusMemcpy(benchmark::State& state) {
     std::printf("ratio: dialog_parse_first_rebuild_vs_memcpy %.2f\n", parse / copies);
 }
 BENCHMARK(BM_DialogParseAndFirstRebuildVersusMemcpy)->Iterations(300);
+
+// The same with every decoded gump image dropped before each dialog, as for the very first
+// dialog after start-up: the art is decoded from its records inside the measured time. (The
+// benchmark above reopens the dialog, so from its second round on the art is already decoded,
+// as it is in a client that has shown a dialog of the same frame and buttons before.)
+void BM_DialogParseAndColdRebuildVersusMemcpy(benchmark::State& state) {
+    Scope scope;
+    const std::string layout = HundredElements();
+    size_t bytes = 0;
+    {
+        GenericGump probe(0, 0, layout, kTexts, 1, 1);
+        bytes = ImageBytes(probe);
+    }
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    double parse = 0, copies = 0;
+    for (auto _ : state) {
+        GumpImages::shutdown();
+        const double t0 = ThreadSeconds();
+        auto* g = new GenericGump(0, 0, layout, kTexts, 1, 1);
+        benchmark::DoNotOptimize(g->FramePixels(0));
+        const double t1 = ThreadSeconds();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        const double t2 = ThreadSeconds();
+        delete g;
+        parse += t1 - t0;
+        copies += t2 - t1;
+    }
+    std::printf("ratio: dialog_parse_cold_rebuild_vs_memcpy %.2f\n", parse / copies);
+}
+BENCHMARK(BM_DialogParseAndColdRebuildVersusMemcpy)->Iterations(300);
 
 void BM_DialogKeystrokeRebuildVersusMemcpy(benchmark::State& state) {
     Scope scope;

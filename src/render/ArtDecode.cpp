@@ -14,6 +14,7 @@
 #include "data/CDHDCache.h"
 #include "data/DataFiles.h"
 #include "render/GraphicManager.h"
+#include "render/GumpImages.h"
 #include "render/Spans.h"
 
 static_assert(std::endian::native == std::endian::little, "art pixels are read in place as little-endian words");
@@ -413,7 +414,49 @@ bool GumpRecordSize(const ArtRecord& rec, int* width, int* height) {
     return true;
 }
 
+namespace {
+
+// The transparent hued spans of either format; the kind and format of `span` when it is one.
+bool IsTransparentHue(SpanFn span, bool* partial, bool* frame565) {
+    for (int w = 0; w < 2; ++w) {
+        if (span == GetSpanFor(SpanKind::HueTransparent, w != 0)) return *partial = false, *frame565 = w != 0, true;
+        if (span == GetSpanFor(SpanKind::PartialHueTransparent, w != 0)) return *partial = true, *frame565 = w != 0, true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DrawGumpImage(SpanFn span, const uint16_t* pixels, int width, int height, const Rect& clip, int x, int y,
+                   const Surface& dst) {
+    const Rect c = ClipTo(clip, dst);
+    const int r0 = std::max(0, c.top - y), r1 = std::min(height, c.bottom - y);
+    const int a = std::max(0, c.left - x), b = std::min(width, c.right - x);
+    if (a >= b) return;
+    for (int r = r0; r < r1; ++r) span(dst.At(x + a, y + r), pixels + size_t(r) * size_t(width) + size_t(a), b - a);
+}
+
+bool DecodeGumpRecord(const ArtRecord& rec, uint16_t* out, size_t capacity) {
+    GumpView v;
+    if (!OpenGump(rec, v) || size_t(v.width) * size_t(v.height) > capacity) return false;
+    for (int r = 0; r < v.height; ++r) ExpandGumpRow(v, r, out + size_t(r) * size_t(v.width));
+    return true;
+}
+
 bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
+    // Records the data cache serves are drawn from their decoded image; a hued one from its
+    // hued copy, written with the eight-pixel copy unless the target is the frame.
+    bool partial = false, frame565 = false;
+    if (rec.file >= 0 && dst.base != FramePixels() && IsTransparentHue(span, &partial, &frame565)) {
+        if (const GumpImage im = GumpImages::Hued(rec, SpanHue(), partial, frame565)) {
+            DrawGumpImage(CopyOpaquePixels, im.pixels, im.width, im.height, clip, x, y, dst);
+            return true;
+        }
+    }
+    if (const GumpImage im = GumpImages::Decoded(rec)) {
+        DrawGumpImage(span, im.pixels, im.width, im.height, clip, x, y, dst);
+        return true;
+    }
     GumpView v;
     if (!OpenGump(rec, v)) return false;
     const Rect c = ClipTo(clip, dst);
@@ -429,6 +472,10 @@ bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, 
 }
 
 bool DrawGumpRecordRuns(const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst) {
+    if (const GumpImage im = GumpImages::Decoded(rec)) {
+        DrawGumpImage(CopyOpaquePixels, im.pixels, im.width, im.height, clip, x, y, dst);
+        return true;
+    }
     GumpView v;
     if (!OpenGump(rec, v)) return false;
     const Rect c = ClipTo(clip, dst);

@@ -38,13 +38,22 @@ bool StaticArtSize(const ArtRecord& rec, int* width, int* height);
 bool DrawStaticRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
 // The stored pixel at (x, y) of the image, 0 for transparent or outside.
 uint16_t StaticRecordPixelAt(const ArtRecord& rec, int x, int y);
-// Gump art: the size comes from the index record's extra value.
+// Gump art: the size comes from the index record's extra value. Records the data cache serves
+// are drawn from the shared decoded images (GumpImages), hued ones from their hued copies.
 bool GumpRecordSize(const ArtRecord& rec, int* width, int* height);
 bool DrawGumpRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
-// The same pixels as DrawGumpRecord with the 5-5-5 transparent copy, written run by run: an
-// opaque run is one fill, a transparent run is skipped (images composed in 5-5-5).
+// The same pixels as DrawGumpRecord with the 5-5-5 transparent copy, for images composed in
+// 5-5-5 (never the frame): from the shared decoded image (GumpImages) eight pixels a step, or,
+// for bytes held elsewhere, run by run (an opaque run is one fill, a transparent run skipped).
 bool DrawGumpRecordRuns(const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);
 uint16_t GumpRecordPixelAt(const ArtRecord& rec, int x, int y);
+// Expands a whole gump record into `out`, row after row, width x height 5-5-5 pixels with 0
+// for transparent. False when the record is damaged (reported once) or `out` is too small.
+bool DecodeGumpRecord(const ArtRecord& rec, uint16_t* out, size_t capacity);
+// Draws a decoded image at (x, y) through a span, row by row: the same pixels as
+// DrawGumpRecord of the record it came from.
+void DrawGumpImage(SpanFn span, const uint16_t* pixels, int width, int height, const Rect& clip, int x, int y,
+                   const Surface& dst);
 // Texture map: side 64 << extra.
 int TextureSide(const ArtRecord& rec);
 bool DrawTextureRecord(SpanFn span, const ArtRecord& rec, const Rect& clip, int x, int y, const Surface& dst);

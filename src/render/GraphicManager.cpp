@@ -16,6 +16,7 @@
 #include "render/AnimDecode.h"
 #include "render/DirtyRects.h"
 #include "render/DrawList.h"
+#include "render/GumpImages.h"
 #include "render/Spans.h"
 
 namespace {
@@ -91,6 +92,7 @@ void GraphicManager::startup() {
     s.deathFade = 0;
     s.width = s.gameWidth;
     s.height = s.gameHeight;
+    GumpImages::startup();
     LoadAnimInfo();
 }
 
@@ -100,6 +102,7 @@ void GraphicManager::shutdown() {
     s.frame.clear();
     s.frame.shrink_to_fit();
     s.converted.clear();
+    GumpImages::shutdown();
 }
 
 void SetDisplayHooks(const DisplayHooks& hooks) { S().hooks = hooks; }

@@ -195,7 +195,29 @@ int DrawUnicodeText(const Surface& target, std::u16string_view text, int x, int 
             const int stride = (g.width + 7) / 8;
             const int left = x + g.xOffset, top = y + g.yOffset;
             const uint16_t half = ToFrame(uint16_t((FromFrame(ink) >> 1) & Pix::kHalfMask));
-            for (int row = 0; row < g.height; ++row) {
+            // A glyph wholly inside the clip (the usual case) is written without a test per pixel.
+            const int reach = g.width + (italic ? (g.height - 1) / 2 : 0) + (bold ? 1 : 0);
+            const bool inside = left >= c.left && top >= c.top && left + reach <= c.right && top + g.height <= c.bottom;
+            for (int row = 0; inside && row < g.height; ++row) {
+                const uint8_t* bits = g.bits + size_t(row) * size_t(stride);
+                uint16_t* out = target.At(left + (italic ? (g.height - row - 1) / 2 : 0), top + row);
+                bool firstInk = true;
+                // Set bits only, left to right, found a byte at a time.
+                for (int byte = 0; byte < stride; ++byte) {
+                    unsigned set = bits[byte];
+                    if (byte == stride - 1 && (g.width & 7)) set &= 0xFFu << (8 - (g.width & 7));
+                    while (set) {
+                        const int bit = __builtin_clz(set) - 24;
+                        set &= ~(0x80u >> bit);
+                        const int col = byte * 8 + bit;
+                        const uint16_t p = soft && firstInk ? half : ink;
+                        firstInk = false;
+                        out[col] = p;
+                        if (bold) out[col + 1] = p;
+                    }
+                }
+            }
+            for (int row = 0; !inside && row < g.height; ++row) {
                 const uint8_t* bits = g.bits + size_t(row) * size_t(stride);
                 const int shift = italic ? (g.height - row - 1) / 2 : 0;
                 bool firstInk = true;

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Services.h"
 #include "render/ArtDecode.h"
+#include "render/GumpImages.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
 #include "ui/ContainerTables.h"
@@ -243,8 +244,6 @@ CContainerGump::CContainerGump(int x_, int y_, CGump* parent_, CDynamicObj* obje
         return;
     }
     ready = true;
-    artPixels.reset(new (std::nothrow) uint16_t[size_t(frames[0].rowPitch) * size_t(height)]);
-    DecodeArt();
     if (object && object->IsContainer()) static_cast<CContainerObj*>(object)->containerWindow = this;
     RedrawRect({0, 0, width, height});
     if (art == 60 && LoadArtIntoFrame(*this, 1, kMinimizedArt)) {
@@ -306,17 +305,6 @@ void CContainerGump::CloseBankWindow() {
         g->MarkForRedraw();
         delete g;
     }
-}
-
-void CContainerGump::DecodeArt() {
-    if (!artPixels) return;
-    const int rowPitch = frames[0].rowPitch;
-    std::fill_n(artPixels.get(), size_t(rowPitch) * size_t(height), 0);
-    const ArtRecord rec = GetGumpArt(artId);
-    artFile = rec.file;
-    artGeneration = CDHDCache::Generation(rec.file);
-    const Surface art{artPixels.get(), 0, rowPitch, width, height};
-    DrawGumpRecord(StoreSpan, rec, art.Bounds(), 0, 0, art);
 }
 
 CContainerObj* CContainerGump::Container() const {
@@ -402,12 +390,15 @@ void CContainerGump::RedrawRect(const Rect& rect) {
     const Rect whole{0, 0, FrameWidth(0), FrameHeight(0)};
     Rect r = artId == kBoardArt ? whole : rect.Intersect(whole);
     if (r.Empty()) return;
-    // The art file changed under the window (a staff update): decode it again.
-    if (artPixels && CDHDCache::Generation(artFile) != artGeneration) DecodeArt();
-    if (artPixels) {
+    // The background comes from the shared decoded art, holes included; the board's extra
+    // rows below the art are clear.
+    const GumpImage art = GumpImages::Decoded(GetGumpArt(artId));
+    if (art) {
         for (int yy = r.top; yy < r.bottom; ++yy) {
-            const size_t at = size_t(yy) * rowPitch + r.left;
-            std::memcpy(image + at, artPixels.get() + at, size_t(r.Width()) * 2);
+            uint16_t* row = image + size_t(yy) * rowPitch;
+            const int copied = yy < art.height ? std::clamp(art.width - r.left, 0, r.Width()) : 0;
+            if (copied) std::memcpy(row + r.left, art.Row(yy) + r.left, size_t(copied) * 2);
+            std::fill(row + r.left + copied, row + r.right, uint16_t(0));
         }
     } else {
         for (int yy = r.top; yy < r.bottom; ++yy) std::fill_n(image + size_t(yy) * rowPitch + r.left, r.Width(), 0);

@@ -3,7 +3,6 @@
 // that holds two of them; plus the server's open-container (0x24) and trade (0x6F) packets.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "ui/Gump.h"
@@ -90,11 +89,6 @@ private:
     void SingleClick();
     void DrawItems(const Rect& clip, uint16_t* image, int rowPitch);
     bool ready = false;
-    // The art decoded once at the image's size and pitch: redraws copy their background from it.
-    std::unique_ptr<uint16_t[]> artPixels;
-    int artFile = -1;
-    uint64_t artGeneration = 0;
-    void DecodeArt();
 };
 
 // A spellbook opened by the server: the book's container window, for now a container

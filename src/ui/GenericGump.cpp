@@ -340,9 +340,14 @@ void GenericGump::Rebuild() {
     ForEachElement([](GumpElement& e) {
         if (e.htmlBox) e.htmlBox->visible = 0;
     });
+    bool blank = true;  // the image was just cleared: the first element draws on nothing
     ForEachShown([&](GumpElement& e) {
-        if (e.htmlBox) e.htmlBox->visible = 1;
-        else RenderElement(e, image, image.Bounds());
+        if (e.htmlBox) {
+            e.htmlBox->visible = 1;
+        } else if (e.kind != GumpElement::kGroup) {
+            RenderElement(e, image, image.Bounds(), blank);
+            blank = false;
+        }
     });
     MarkForRedraw();
 }
@@ -362,15 +367,18 @@ void GenericGump::RebuildArea(const Rect& dirty) {
     MarkForRedraw();
 }
 
-void GenericGump::RenderElement(GumpElement& e, const Surface& image, const Rect& area) {
+void GenericGump::RenderElement(GumpElement& e, const Surface& image, const Rect& area, bool blank) {
     const Rect clip = e.box.Intersect(image.Bounds()).Intersect(area);
     if (clip.Empty()) return;
+    // Over nothing, the holes of the art may be written as the 0 they are.
+    const SpanFn overBlank = GetSpanFor(SpanKind::Copy, false);
     switch (e.kind) {
         case GumpElement::kGumpPic:
         case GumpElement::kButton:
         case GumpElement::kCheckbox:
         case GumpElement::kRadio:
-            DrawGumpRecordRuns(GetGumpArt(e.state ? e.art2 : e.art), clip, e.x, e.y, image);
+            if (blank) DrawGumpRecord(overBlank, GetGumpArt(e.state ? e.art2 : e.art), clip, e.x, e.y, image);
+            else DrawGumpRecordRuns(GetGumpArt(e.state ? e.art2 : e.art), clip, e.x, e.y, image);
             break;
         case GumpElement::kTilePic: {
             SpanFn span = OverSpan();
@@ -385,7 +393,7 @@ void GenericGump::RenderElement(GumpElement& e, const Surface& image, const Rect
             const long long left = e.x, top = e.y;
             const Rect frame{e.x, e.y, int(Clamp(left + e.width, -kCoordinateLimit, kCoordinateLimit)),
                              int(Clamp(top + e.height, -kCoordinateLimit, kCoordinateLimit))};
-            GumpWidgets::DrawNinePiece(nullptr, image, e.art, frame, clip);
+            GumpWidgets::DrawNinePiece(nullptr, image, e.art, frame, clip, blank ? overBlank : nullptr);
             break;
         }
         case GumpElement::kText: DrawText(e, e.text, image, clip); break;

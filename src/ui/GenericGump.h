@@ -135,7 +135,8 @@ private:
     static void WalkTree(const std::vector<std::unique_ptr<GumpElement>>& top, F&& f, bool shownOnly,
                          int topPage);
     void Parse(std::string_view layout, const std::vector<std::u16string>& texts);
-    void RenderElement(GumpElement& e, const Surface& image, const Rect& area);
+    // `blank`: nothing is drawn in the image yet (all 0), so art may be copied holes and all.
+    void RenderElement(GumpElement& e, const Surface& image, const Rect& area, bool blank = false);
     void DrawText(const GumpElement& e, std::u16string_view text, const Surface& image, const Rect& clip);
     void Press(GumpElement& e);
     // False when the dialog was destroyed.

@@ -8,6 +8,7 @@
 #include "render/ArtDecode.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/GumpImages.h"
 #include "render/Spans.h"
 #include "ui/GumpInput.h"
 #include "ui/GumpManager.h"
@@ -98,7 +99,8 @@ CResizePicGump::CResizePicGump(int x_, int y_, CGump* parent_, int base_, int w,
     if (parent_) AddGump(parent_);
 }
 
-void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip) {
+void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip,
+                                SpanFn overBlank) {
     const Rect visible = box.Intersect(clip).Intersect(dst.Bounds());
     if (visible.Empty()) return;
     int cw[3], rh[3];
@@ -111,6 +113,8 @@ void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const
     const int colEnd[3] = {box.left + cw[0], box.right - cw[2], box.right};
     const int rowY[3] = {box.top, box.top + rh[0], box.bottom - rh[2]};
     const int rowEnd[3] = {box.top + rh[0], box.bottom - rh[2], box.bottom};
+    // Corners wider or taller than the box overlap the pieces beside them.
+    if (!span && overBlank && colEnd[0] <= colX[2] && rowEnd[0] <= rowY[2]) span = overBlank;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const int art = base + row * 3 + col;
@@ -123,9 +127,13 @@ void GumpWidgets::DrawNinePiece(SpanFn span, const Surface& dst, int base, const
             // The first tile that reaches into the visible part of the cell.
             const int y0 = piece.top + (cell.top - piece.top) / ph * ph;
             const int x0 = piece.left + (cell.left - piece.left) / pw * pw;
+            // The piece is looked up once for all its tiles.
+            const GumpImage image = GumpImages::Decoded(rec);
+            const SpanFn write = span ? span : CopyOpaquePixels;
             for (int y = y0; y < cell.bottom; y += ph)
                 for (int x = x0; x < cell.right; x += pw) {
-                    if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
+                    if (image) DrawGumpImage(write, image.pixels, image.width, image.height, cell, x, y, dst);
+                    else if (span) DrawGumpRecord(span, rec, cell, x, y, dst);
                     else DrawGumpRecordRuns(rec, cell, x, y, dst);
                 }
         }

@@ -39,8 +39,11 @@ void FillScreen(const Rect& rect, const Rect& clip, uint16_t colour);
 // Draws the nine pieces of gump art base .. base + 8 (corners, edges and centre, row by row;
 // edges and centre tiled) to fill `box` of dst, writing only inside clip; only the tiles that
 // meet clip are decoded, so a huge box costs what its visible part costs.
-// A null span writes the 5-5-5 pixels run by run (DrawGumpRecordRuns).
-void DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip);
+// A null span writes the 5-5-5 pixels run by run (DrawGumpRecordRuns). `overBlank`, when the
+// box's part of dst is all 0, is a plain copy used instead of the null span while no two
+// pieces overlap (the same pixels, without a test per pixel).
+void DrawNinePiece(SpanFn span, const Surface& dst, int base, const Rect& box, const Rect& clip,
+                   SpanFn overBlank = nullptr);
 }  // namespace GumpWidgets
 
 // One line (or a wrapped block) of bitmap-font text. It takes no mouse clicks: a click on a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/Config.h"
@@ -18,6 +19,7 @@
 #include "render/ArtDecode.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/GumpImages.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
 #include "ui/GeneralInfoUi.h"
@@ -77,6 +79,19 @@ void DrawWhole(int art, const Surface& s) {
     const bool same = w == s.width && h == s.height;
     if (!same) Clear(s);
     DrawGump(GetSpan(same ? SpanKind::Copy : SpanKind::CopyTransparent), art, s.Bounds(), 0, 0, s);
+}
+
+// The same through the transparent hued span of hue table index `index`: the image's hued copy
+// is copied whole when the sizes agree.
+void DrawHuedWhole(int art, int index, const Surface& s) {
+    const GumpImage hued = GumpImages::Hued(GetGumpArt(art), index, false, Frame565());
+    if (hued && hued.width == s.width && hued.height == s.height) {
+        for (int y = 0; y < s.height; ++y) std::memcpy(s.At(0, y), hued.Row(y), size_t(s.width) * 2);
+        return;
+    }
+    Clear(s);
+    SetSpanHue(index);
+    DrawGump(GetSpan(SpanKind::HueTransparent), art, s.Bounds(), 0, 0, s);
 }
 
 // Draws a bar: its background, then the fill clipped to the value's share of the width.
@@ -280,16 +295,19 @@ void CStatusGump::Recompose() {
                         std::min(scratch.height, CurrentHeight())};
     Clear(drawn);
     if (!minimized) DrawWhole(kFullArt, full);
-    if (minimized) Clear(bar);
+    const Layout layout = m ? BarLayout() : Layout::Party;
+    // The bar's art fills its whole image, so it replaces the clearing pass.
+    const bool barArt = minimized && m && layout != Layout::Party;
+    if (minimized && !barArt) Clear(bar);
     if (!m) return;
-    const Layout layout = BarLayout();
-    if (layout != Layout::Party && minimized) {
+    if (barArt) {
         int art = kOtherBarArt;
         if (layout == Layout::PlayerAlone) art = m->warMode ? kWarBarArt : kPlayerBarArt;
         const int level = m->notoriety % 100;
         const uint16_t hue = NotorietyHue(m->notoriety);
         const bool hued = hue != 0 && level != 3 && level != 4;
-        DrawGump(hued ? HueSpan((hue & Hue::kNumberMask) - 1) : copy, art, bar.Bounds(), 0, 0, bar);
+        if (hued) DrawHuedWhole(art, (hue & Hue::kNumberMask) - 1, bar);
+        else DrawWhole(art, bar);
     }
     shownName = renameField ? std::string() : m->name;
     if (shownName.empty() && !renameField) return;
