@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
+#include "ui/Desktop.h"
 #include "ui/GenericGump.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
@@ -192,6 +193,65 @@ SpeechLineHooks MakeSpeechHooks() {
     return h;
 }
 
+Desktop::Hooks MakeDesktopHooks() {
+    Desktop::Hooks h;
+    h.inWorld = [] { return current && current->InWorld(); };
+    h.connected = [] { return ConnectionList::mainSocket != nullptr; };
+    h.fullScreen = [] { return currentWindow && currentWindow->IsFullScreen(); };
+    h.desktopSize = [](int* width, int* height) {
+        if (!currentWindow) return false;
+        platform::WindowSize size = currentWindow->GetScreenSize();
+        *width = size.width;
+        *height = size.height;
+        return size.width > 0 && size.height > 0;
+    };
+    h.readWindow = [](Desktop::WindowRecord& r) {
+        if (!currentWindow) return false;
+        platform::WindowPoint corner = currentWindow->GetPosition();
+        r.left = corner.x;
+        r.top = corner.y;
+        r.maximized = currentWindow->IsMaximized() ? 1 : 0;
+        return true;
+    };
+    h.placeWindow = [](const Desktop::WindowRecord& r) {
+        if (!currentWindow || !current) return;
+        if (!currentWindow->IsFullScreen()) {
+            currentWindow->SetPosition(r.left, r.top);
+            if (r.screenWidth != ScreenWidth() || r.screenHeight != ScreenHeight())
+                currentWindow->SetClientSize(r.screenWidth, r.screenHeight);
+            if (r.maximized) currentWindow->Maximize();
+        }
+        if (r.screenWidth != ScreenWidth() || r.screenHeight != ScreenHeight())
+            current->LayoutGameArea(r.screenWidth, r.screenHeight);
+        SetGameAreaOffset(r.areaX, r.areaY);
+        RedrawAll();
+    };
+    h.leaveFullScreen = [] {
+        if (currentWindow && currentWindow->IsFullScreen() && currentWindow->SetFullScreen(false))
+            Config::FullScreen = false;
+    };
+    h.placeWindowAtOrigin = [] {
+        if (!currentWindow || currentWindow->IsFullScreen()) return;
+        currentWindow->SetPosition(0, 0);
+        if (ScreenWidth() != GameWindowWidth() || ScreenHeight() != GameWindowHeight()) {
+            currentWindow->SetClientSize(GameWindowWidth(), GameWindowHeight());
+            if (current) current->LayoutGameArea(GameWindowWidth(), GameWindowHeight());
+        }
+    };
+    h.placeWindowInWorkArea = [] {
+        if (!currentWindow || currentWindow->IsFullScreen()) return;
+        currentWindow->SetPosition(0, 0);
+        // The window grows to the work area only where the player may resize it.
+        if (!Config::AllowWindowResize) return;
+        platform::WindowSize desk = currentWindow->GetScreenSize();
+        const int width = std::max(GameWindowWidth(), desk.width / 4 * 4);
+        const int height = std::max(GameWindowHeight(), (desk.height - 30) / 4 * 4);
+        currentWindow->SetClientSize(width, height);
+        if (current) current->LayoutGameArea(width, height);
+    };
+    return h;
+}
+
 bool IsText(char16_t ch) { return ch >= 32 && !(ch >= 0xD800 && ch <= 0xDFFF); }
 
 }  // namespace
@@ -222,6 +282,7 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     SetDisplayHooks(display);
     CInputWindow::SetHooks(MakeSpeechHooks());
     MacroRunner::SetHooks(MakeMacroHooks());
+    Desktop::SetHooks(MakeDesktopHooks());
     PaperdollWindows::toggleWarMode = [] {
         if (current) current->ToggleWarMode();
     };
@@ -233,6 +294,7 @@ ClientHooks::~ClientHooks() {
     SetDisplayHooks({});
     CGumpManager::SetHooks({});
     MouseManager::SetHooks({});
+    Desktop::SetHooks({});
     if (current == this) current = nullptr;
     if (currentWindow == &window_) currentWindow = nullptr;
 }
@@ -352,6 +414,10 @@ void ClientHooks::NoteGumpChanges() {
 }
 
 void ClientHooks::UpdateGumps() { CGumpManager::Update(); }
+
+void ClientHooks::SaveDesktop() { Desktop::SaveDesktop(); }
+
+void ClientHooks::PendingGumpRequests() { Desktop::OpenPendingContainers(); }
 
 bool ClientHooks::GumpsModal() { return CGumpManager::modal != nullptr; }
 
@@ -520,6 +586,7 @@ void ClientHooks::StartLogin() {
     if (language.size() == 3) session_->languageCode = language;
     session_->placePlayer = CObjectManager::PlacePlayer;
     session_->resetWorld = [this] {
+        Desktop::LeftWorld();
         CObjectManager::ClearWorld();
         MapManager::Reset();
         // The secondary socket starts again with the session.
@@ -527,6 +594,8 @@ void ClientHooks::StartLogin() {
     };
     Macros::LoadMacros();
     session_->reloadCharacterState = [] { Macros::LoadMacros(); };
+    session_->restoreDesktop = [] { Desktop::RestoreDesktop(); };
+    session_->desktopRestored = [] { return Desktop::Restored(); };
     session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
     session_->screenSize = [](int* width, int* height) {
         *width = ScreenWidth();
