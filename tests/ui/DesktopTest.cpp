@@ -284,8 +284,10 @@ TEST_F(DesktopTest, TheWindowRecordsReadAsTheTableSays) {
 }
 
 TEST_F(DesktopTest, MoveBesideGameAreaGoesBelowOrRightOfTheGameWindow) {
-    StartScreen(1024, 768);
-    CGump* low = MakeGump(20, 400, 100, 50, 1);  // nearer the bottom edge than the right one
+    SetScreenSize(1024, 768);
+    RecreateFrameBuffer();
+    // Farther from the game window's right edge than from its bottom edge: below it.
+    CGump* low = MakeGump(20, 400, 100, 50, 1);
     Desktop::MoveBesideGameArea(*low);
     EXPECT_EQ(low->x, 20);
     EXPECT_EQ(low->y, 485);
@@ -307,7 +309,7 @@ TEST(DesktopClamp, LoadedScreenSizesKeepToTheAllowedOnes) {
         {true, 1001, 701, 1004, 704},         // a multiple of 4
         {true, 100, -5, 640, 480},            // never below the game window
         {true, 1 << 30, 1 << 30, 1920, 1080}, // never beyond the desktop
-        {true, 1919, 1079, 1916, 1076},       // rounded down where rounding up would pass it
+        {true, 1917, 1077, 1920, 1080},       // rounded up within the desktop
     };
     Desktop::ScreenLimits limits;
     limits.minWidth = 640;
