@@ -593,7 +593,6 @@ void ClientHooks::StartLogin() {
         CreateMessengerSocket();
     };
     Macros::LoadMacros();
-    session_->reloadCharacterState = [] { Macros::LoadMacros(); };
     session_->restoreDesktop = [] { Desktop::RestoreDesktop(); };
     session_->desktopRestored = [] { return Desktop::Restored(); };
     session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
