@@ -111,6 +111,8 @@ TEST_F(ClientDesktopTest, QuittingAndStartingAgainRestoresTheWindows) {
     EXPECT_NE(GumpLines(before, "CContainerGump", kPouch)[0].find(" x=298 y=68 "), std::string::npos) << before;
     EXPECT_NE(GumpLines(before, "CStatusGump")[0].find(" x=430 y=100 "), std::string::npos) << before;
 
+    // The second shard's port lines must not be read from the first one's output.
+    std::filesystem::remove(s.folder + "/shard.out");
     ASSERT_TRUE(s.Run("until entered the world\nwait 8000\nmove 636 476\nwait 300\ndump\nwait 100000\n", true, 40000))
         << s.Diagnostics();
     const std::string after = s.Snapshot();
@@ -121,8 +123,11 @@ TEST_F(ClientDesktopTest, QuittingAndStartingAgainRestoresTheWindows) {
         SCOPED_TRACE(cls + " " + Hex(serial));
         EXPECT_EQ(GumpLines(after, cls, serial), GumpLines(before, cls, serial)) << after;
     }
-    const long pack = LogTime(log, "decoded 0x06 serial=" + Hex(kBackpack));
-    const long pouch = LogTime(log, "decoded 0x06 serial=" + Hex(kPouch));
+    // The shard log holds both runs: the second one's requests come after its start line.
+    const size_t second = log.rfind("Shard::Start:");
+    ASSERT_NE(second, std::string::npos) << log;
+    const long pack = LogTime(log, "decoded 0x06 serial=" + Hex(kBackpack), second);
+    const long pouch = LogTime(log, "decoded 0x06 serial=" + Hex(kPouch), second);
     ASSERT_GE(pack, 0) << log;
     ASSERT_GE(pouch, 0) << log;
     EXPECT_GE(pouch - pack, 3000) << log;
