@@ -87,6 +87,8 @@ TEST_F(ClientDesktopTest, QuittingAndStartingAgainRestoresTheWindows) {
     layout.U8(2).I32(300).I32(150).U8(1).U16(272).U16(260);
     layout.U8(1).I32(400).I32(40).U8(1);
     std::ofstream(s.folder + "/data/desktop.nwb", std::ios::binary) << layout.b;
+    // The data set's slot file (of no character) would be chosen before the layout.
+    std::filesystem::remove(s.folder + "/data/desktop.zn1");
 
     // The layout's status bar goes beside the game window: right of it, kept on the screen at
     // (490, 40). F6 opens the backpack at (32, 32), a double click on the pouch opens its

@@ -164,6 +164,12 @@ void WriteTextFiles(DataSet& set) {
     ByteWriter desktop;
     DesktopLayout(desktop);
     set.Add("desktop.nwb", std::move(desktop.Bytes()));
+    // The slot file of DefaultChar 0 belongs to no character (serial 0), so a first login
+    // with this set keeps a bare screen; a test of the new-player layout removes it.
+    ByteWriter slot;
+    slot.U32(0);
+    slot.U8(9); slot.I32(0); slot.I32(0);
+    set.Add("desktop.zn1", std::move(slot.Bytes()));
 }
 
 }  // namespace datagen
