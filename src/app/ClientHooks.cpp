@@ -1,5 +1,6 @@
 // The client's answers to the main loop.
 #include "app/ClientHooks.h"
+#include "#include "ui/SkillGump.h""
 #include "world/WorldHooks.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/Unicode.h"
 #include "render/UnicodeFont.h"
+#include "ui/Desktop.h"
 #include "ui/GenericGump.h"
 #include "ui/Gump.h"
 #include "ui/GumpInput.h"
@@ -214,6 +216,76 @@ OptionsHooks MakeOptionsHooks() {
         if (current) current->SaveDesktop();
     };
     h.redrawScreen = [] { RedrawAll(); };
+    h.volumesChanged = [](int sound, int music) {
+        SoundManager::SetVolume(sound);
+        MusicManager::SetVolume(music);
+    };
+    return h;
+}
+
+Desktop::Hooks MakeDesktopHooks() {
+    Desktop::Hooks h;
+    h.inWorld = [] { return current && current->InWorld(); };
+    h.saveSkillGroups = [] { SaveSkillGroups(); };
+    h.loadSkillGroups = [] { LoadSkillGroups(); };
+    h.applySound = [](bool music, bool sound, int volume) {
+        MusicManager::SetEnabled(music);
+        SoundManager::SetEnabled(sound);
+        if (sound) SoundManager::SetVolume(volume);
+    };
+    h.connected = [] { return ConnectionList::mainSocket != nullptr; };
+    h.fullScreen = [] { return currentWindow && currentWindow->IsFullScreen(); };
+    h.desktopSize = [](int* width, int* height) {
+        if (!currentWindow) return false;
+        platform::WindowSize size = currentWindow->GetScreenSize();
+        *width = size.width;
+        *height = size.height;
+        return size.width > 0 && size.height > 0;
+    };
+    h.readWindow = [](Desktop::WindowRecord& r) {
+        if (!currentWindow) return false;
+        platform::WindowPoint corner = currentWindow->GetPosition();
+        r.left = corner.x;
+        r.top = corner.y;
+        r.maximized = currentWindow->IsMaximized() ? 1 : 0;
+        return true;
+    };
+    h.placeWindow = [](const Desktop::WindowRecord& r) {
+        if (!currentWindow || !current) return;
+        if (!currentWindow->IsFullScreen()) {
+            currentWindow->SetPosition(r.left, r.top);
+            if (r.screenWidth != ScreenWidth() || r.screenHeight != ScreenHeight())
+                currentWindow->SetClientSize(r.screenWidth, r.screenHeight);
+            if (r.maximized) currentWindow->Maximize();
+        }
+        if (r.screenWidth != ScreenWidth() || r.screenHeight != ScreenHeight())
+            current->LayoutGameArea(r.screenWidth, r.screenHeight);
+        SetGameAreaOffset(r.areaX, r.areaY);
+        RedrawAll();
+    };
+    h.leaveFullScreen = [] {
+        if (currentWindow && currentWindow->IsFullScreen() && currentWindow->SetFullScreen(false))
+            Config::FullScreen = false;
+    };
+    h.placeWindowAtOrigin = [] {
+        if (!currentWindow || currentWindow->IsFullScreen()) return;
+        currentWindow->SetPosition(0, 0);
+        if (ScreenWidth() != GameWindowWidth() || ScreenHeight() != GameWindowHeight()) {
+            currentWindow->SetClientSize(GameWindowWidth(), GameWindowHeight());
+            if (current) current->LayoutGameArea(GameWindowWidth(), GameWindowHeight());
+        }
+    };
+    h.placeWindowInWorkArea = [] {
+        if (!currentWindow || currentWindow->IsFullScreen()) return;
+        currentWindow->SetPosition(0, 0);
+        // The window grows to the work area only where the player may resize it.
+        if (!Config::AllowWindowResize) return;
+        platform::WindowSize desk = currentWindow->GetScreenSize();
+        const int width = std::max(GameWindowWidth(), desk.width / 4 * 4);
+        const int height = std::max(GameWindowHeight(), (desk.height - 30) / 4 * 4);
+        currentWindow->SetClientSize(width, height);
+        if (current) current->LayoutGameArea(width, height);
+    };
     return h;
 }
 
@@ -247,6 +319,13 @@ ClientHooks::ClientHooks(platform::Window& window) : window_(window) {
     SetDisplayHooks(display);
     CInputWindow::SetHooks(MakeSpeechHooks());
     MacroRunner::SetHooks(MakeMacroHooks());
+    Desktop::SetHooks(MakeDesktopHooks());
+    // A skills window opened while a restore waits takes its saved place and size.
+    CSkillGump::takePlacement = []() -> std::optional<CSkillGump::Placement> {
+        const std::optional<Desktop::PendingPlacement> p = Desktop::TakePendingPlacement(Desktop::DSK_SKILLS);
+        if (!p) return std::nullopt;
+        return CSkillGump::Placement{p->x, p->y, p->minimized != 0, p->width, p->height};
+    };
     PaperdollWindows::toggleWarMode = [] {
         if (current) current->ToggleWarMode();
     };
@@ -259,6 +338,8 @@ ClientHooks::~ClientHooks() {
     SetDisplayHooks({});
     CGumpManager::SetHooks({});
     MouseManager::SetHooks({});
+    Desktop::SetHooks({});
+    CSkillGump::takePlacement = nullptr;
     if (current == this) current = nullptr;
     if (currentWindow == &window_) currentWindow = nullptr;
 }
@@ -387,6 +468,10 @@ void ClientHooks::UpdateGumps() {
     Effects::Update();
     CGumpManager::Update();
 }
+
+void ClientHooks::SaveDesktop() { Desktop::SaveDesktop(); }
+
+void ClientHooks::PendingGumpRequests() { Desktop::OpenPendingContainers(); }
 
 bool ClientHooks::GumpsModal() { return CGumpManager::modal != nullptr; }
 
@@ -558,16 +643,15 @@ void ClientHooks::StartLogin() {
     if (language.size() == 3) session_->languageCode = language;
     session_->placePlayer = CObjectManager::PlacePlayer;
     session_->resetWorld = [this] {
+        Desktop::LeftWorld();
         CObjectManager::ClearWorld();
         MapManager::Reset();
         // The secondary socket starts again with the session.
         CreateMessengerSocket();
     };
     Macros::LoadMacros();
-    session_->reloadCharacterState = [] {
-        Macros::LoadMacros();
-        LoadSkillGroups();
-    };
+    session_->restoreDesktop = [] { Desktop::RestoreDesktop(); };
+    session_->desktopRestored = [] { return Desktop::Restored(); };
     session_->allowWindowResize = [this] { window_.SetResizable(Config::AllowWindowResize); };
     session_->screenSize = [](int* width, int* height) {
         *width = ScreenWidth();

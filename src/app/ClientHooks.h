@@ -67,6 +67,10 @@ public:
     // stage every key goes to the gumps; in the world only while one has the focus or is
     // modal.
     void UpdateGumps() override;
+    // The desktop: saved before the quit (and by the macro), its waiting containers asked
+    // for once per tick step.
+    void SaveDesktop() override;
+    void PendingGumpRequests() override;
     bool GumpsModal() override;
     bool GumpHasKeyboardFocus() override;
     // At the login stage every key is for the windows; in the world only a text entry field.

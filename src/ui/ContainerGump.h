@@ -142,9 +142,6 @@ private:
 };
 
 namespace ContainerPackets {
-// Where a window the server opened for a container goes when the desktop restore still has
-// saved places (unset: it stays where it opened).
-inline void (*placeOpened)(CGump* window) = nullptr;
 // Registers the handlers of 0x24 and 0x6F.
 void RegisterPackets();
 // The world's containers changed: a whole refill, or one item put in.

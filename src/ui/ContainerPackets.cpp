@@ -11,6 +11,7 @@
 #include "net/PacketReader.h"
 #include "render/UnicodeFont.h"
 #include "ui/ContainerGump.h"
+#include "ui/Desktop.h"
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
@@ -35,23 +36,21 @@ CGump* Reuse(CGump* g) {
     return g;
 }
 
-void OpenSpellbook(CDynamicObj* obj) {
+CGump* OpenSpellbook(CDynamicObj* obj) {
     if (!obj->IsContainer()) {
         ZNReport::message("ContainerPackets: 0x%08X is not a container; no spellbook is opened.\n", unsigned(obj->serial));
-        return;
+        return nullptr;
     }
     auto* book = static_cast<CContainerObj*>(obj);
-    if (CContainerGump* open = WindowOf(*book)) {
-        Reuse(open);
-        return;
-    }
+    if (CContainerGump* open = WindowOf(*book)) return Reuse(open);
     auto* g = new (std::nothrow) CSpellbookGump(kTradeX, kTradeY, nullptr, obj, 1, kSpellbookArt);
-    if (!g) return;
+    if (!g) return nullptr;
     if (!g->Ready()) {
         delete g;
-        return;
+        return nullptr;
     }
     g->AddGump(nullptr);
+    return g;
 }
 
 void OnOpenContainer(void*, CClientSock&, CPacketReader& r) {  // 0x24
@@ -81,7 +80,8 @@ void OnOpenContainer(void*, CClientSock&, CPacketReader& r) {  // 0x24
         return;
     }
     if (id == 0xFFFF) {
-        OpenSpellbook(obj);
+        // A window the desktop restore asked for takes its saved place.
+        if (CGump* book = OpenSpellbook(obj)) Desktop::PlaceOpenedContainer(serial, nullptr, book);
         return;
     }
     if (!obj->IsContainer()) {
@@ -90,7 +90,7 @@ void OnOpenContainer(void*, CClientSock&, CPacketReader& r) {  // 0x24
         return;
     }
     opened = CGumpManager::OpenGump(obj, id, nullptr, true, false);
-    if (opened && ContainerPackets::placeOpened) ContainerPackets::placeOpened(opened);
+    if (opened) Desktop::PlaceOpenedContainer(serial, opened, nullptr);
 }
 
 void OnSecureTrade(void*, CClientSock&, CPacketReader& r) {  // 0x6F

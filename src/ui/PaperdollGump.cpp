@@ -21,6 +21,7 @@
 #include "render/FontManager.h"
 #include "render/HueManager.h"
 #include "render/Spans.h"
+#include "ui/Desktop.h"
 #include "ui/GumpKinds.h"
 #include "ui/GumpManager.h"
 #include "ui/GumpWidgets.h"
@@ -131,10 +132,6 @@ CPaperdollGump::CPaperdollGump(int x_, int y_, CMobile* mobile, std::string_view
     }
     gumpArtId = -1;  // hit on the composed image's own pixels
     helpId = own ? 10 : 11;
-    if (PaperdollWindows::takePendingPlacement) {
-        int px = 0, py = 0;
-        if (PaperdollWindows::takePendingPlacement(&px, &py)) x = px, y = py;
-    }
     for (int i = 0; i < kButtons; ++i) {
         if (!own && i != kStatus) continue;
         ButtonSpec b = (i == kWar && war) ? kWarButton : kButtonSpecs[i];
@@ -145,6 +142,9 @@ CPaperdollGump::CPaperdollGump(int x_, int y_, CMobile* mobile, std::string_view
     }
     Recompose();
     redrawPending = false;
+    // The player's own paperdoll takes the place a desktop restore saved for it.
+    if (own)
+        if (auto place = Desktop::TakePendingPlacement(Desktop::DSK_PAPERDOLL)) Desktop::ApplyPlacement(*this, *place);
 }
 
 CPaperdollGump::~CPaperdollGump() {
@@ -531,6 +531,7 @@ void OpenPaperdoll(CClientSock&, CPacketReader& r) {  // 0x88
     auto* doll = new (std::nothrow) CPaperdollGump(ScreenWidth() - w, 0, m, title, war);
     if (!doll) return;
     doll->AddGump(nullptr);
+    if (m == CObjectManager::player) Desktop::PaperdollOpened(*doll);
     (void)flags;  // read for its place; nothing in the window depends on it
 }
 

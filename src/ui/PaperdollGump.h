@@ -99,9 +99,6 @@ bool DropOn(CPaperdollGump& doll, int x, int y);
 // The mobile is going away: its paperdoll closes.
 void ObjectDeleted(CDynamicObj& obj);
 void WarModeChanged(bool war);
-// The desktop restore's pending place for the next paperdoll; false when there is none.
-// Without a desktop restore it never has one.
-inline bool (*takePendingPlacement)(int* x, int* y) = nullptr;
 // True when the messenger has unread messages (the mailbag's art).
 inline bool (*messengerUnread)() = nullptr;
 // What the window asks of the parts around it; each may be null (nothing happens).

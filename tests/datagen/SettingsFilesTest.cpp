@@ -178,6 +178,9 @@ TEST(DatagenSettings, NewPlayerLayoutRecordsFillTheFileExactly) {
     EXPECT_EQ(p, b.size());
     EXPECT_EQ(types.front(), 16);
     EXPECT_NE(std::find(types.begin(), types.end(), 10), types.end());
+    // A container (the backpack's place for a new player) and the skills window.
+    EXPECT_NE(std::find(types.begin(), types.end(), 3), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), 4), types.end());
 }
 
 }  // namespace

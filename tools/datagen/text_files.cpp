@@ -90,6 +90,8 @@ void DesktopLayout(ByteWriter& w) {
     xy(1, 20, 20); w.U8(0);                                  // status
     xy(2, 20, 300); w.U8(1); w.U16(272); w.U16(300);         // journal, minimized
     xy(15, 540, 380); w.U8(0);                               // radar, small
+    xy(3, 400, 300); w.U32(0); w.U8(0);                      // a container: the backpack's place
+    xy(4, 100, 60); w.U8(0); w.U16(345); w.U16(300);         // skills
     xy(9, 100, 100);                                         // help window
     xy(10, -1, -1);                                          // chat never placed
     w.I32(640); w.I32(480); w.I32(200); w.I32(120); w.I32(0); w.I32(0);
@@ -162,6 +164,12 @@ void WriteTextFiles(DataSet& set) {
     ByteWriter desktop;
     DesktopLayout(desktop);
     set.Add("desktop.nwb", std::move(desktop.Bytes()));
+    // The slot file of DefaultChar 0 belongs to no character (serial 0), so a first login
+    // with this set keeps a bare screen; a test of the new-player layout removes it.
+    ByteWriter slot;
+    slot.U32(0);
+    slot.U8(9); slot.I32(0); slot.I32(0);
+    set.Add("desktop.zn1", std::move(slot.Bytes()));
 }
 
 }  // namespace datagen

@@ -158,6 +158,11 @@ bool Shard::OnUse(Connection& c, PacketReader& r) {
         log_.Line("conn %u: 0x%08X is not the player's to open", c.Id(), serial);
         return true;
     }
+    for (uint32_t number : scenario_.sealedNumbers)
+        if (serial == OwnedItemSerial(ch->serial, number)) {
+            log_.Line("conn %u: 0x%08X is sealed; no answer", c.Id(), serial);
+            return true;
+        }
     log_.Line("conn %u: opens container 0x%08X", c.Id(), serial);
     c.Send(OpenContainer(serial, item->graphic == kGraphicBackpack ? kGumpBackpack : kGumpBag), log_);
     std::vector<ContainedItem> contents;

@@ -586,6 +586,21 @@ struct Parser {
             bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
         return true;
     }
+    void Ghost(Line& l) {
+        if (!Fields(l, 0)) return;
+        out.ghost = true;
+    }
+    void Sealed(Line& l) {
+        if (!Fields(l, 1)) return;
+        const auto n = static_cast<uint32_t>(l.Field(0, "item number", kFirstOwnedNumber, kLastOwnedNumber));
+        if (!l.Error().empty()) return;
+        auto it = ownedNumbers.find(n);
+        if (it == ownedNumbers.end() || !it->second) {
+            l.Fail("item " + std::to_string(n) + " is not carried on an earlier line");
+            return;
+        }
+        out.sealedNumbers.push_back(n);
+    }
     void Wounds(Line& l) {
         if (!Fields(l, 3)) return;
         out.woundHits = static_cast<int>(l.Field(0, "hits", 0, 1000));
@@ -617,6 +632,8 @@ bool ParseScenario(std::string_view text, Scenario& out, std::string& error, con
         else if (k == "light") p.Event(l, ScenarioEvent::Light);
         else if (k == "season") p.Event(l, ScenarioEvent::Season);
         else if (k == "wounds") p.Wounds(l);
+        else if (k == "ghost") p.Ghost(l);
+        else if (k == "sealed") p.Sealed(l);
         else if (k == "block") p.Block(l);
         else if (k == "height") p.Height(l);
         else if (k == "reject") p.StepSwitch(l, out.rejectSteps);

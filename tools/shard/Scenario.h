@@ -140,6 +140,10 @@ struct Scenario {
     int ackDelayMs = 0;
     // The direction the player faces on entering (0 north .. 7 north-west).
     uint8_t entryFacing = 0;
+    // The player enters as a ghost (body 402 or 403).
+    bool ghost = false;
+    // Carried containers (item numbers) whose open requests are logged and left unanswered.
+    std::vector<uint32_t> sealedNumbers;
     std::vector<ScenarioTimed> timed;  // in the order of their time
     std::vector<ScenarioMessage> messages;  // in the order of their time
     std::vector<ScenarioReply> replies;     // in file order

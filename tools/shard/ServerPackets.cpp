@@ -55,10 +55,10 @@ Bytes DeleteRefused(uint8_t code) { return PacketWriter(0x85).Put8(code).Finish(
 
 Bytes LoginRefused(uint8_t reason) { return PacketWriter(0x53).Put8(reason).Finish(); }
 
-Bytes LoginConfirm(const Character& c, uint8_t direction) {
+Bytes LoginConfirm(const Character& c, uint8_t direction, bool ghost) {
     PacketWriter w(0x1B);
     w.Put32(c.serial).Put32(0);
-    w.Put16(c.female ? kBodyFemale : kBodyMale);
+    w.Put16(static_cast<uint16_t>((c.female ? kBodyFemale : kBodyMale) + (ghost ? 2 : 0)));
     w.Put16(static_cast<uint16_t>(c.x)).Put16(static_cast<uint16_t>(c.y));
     w.Put16(static_cast<uint16_t>(static_cast<int16_t>(c.z)));
     w.Put8(direction & 7).Put8(0);  // direction, server id 0

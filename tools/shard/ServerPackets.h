@@ -34,7 +34,8 @@ Bytes CharacterListPacket(const Account& account);
 Bytes CharacterListUpdate(const Account& account);
 Bytes DeleteRefused(uint8_t code);
 Bytes LoginRefused(uint8_t reason);
-Bytes LoginConfirm(const Character& c, uint8_t direction);
+// A ghost enters with the ghost body of the character's sex (402 or 403).
+Bytes LoginConfirm(const Character& c, uint8_t direction, bool ghost = false);
 Bytes WornItemPacket(const WornItem& item, uint32_t mobile);
 Bytes GlobalLight(uint8_t level);
 // 0x4E: one mobile's own light level.

@@ -44,7 +44,7 @@ void Shard::EnterWorld(Connection& c, Account& account, int slot) {
     c.slot = slot;
     log_.Line("conn %u: '%s' enters the world with '%s' (serial %u) at %d,%d,%d", c.Id(), account.name.c_str(),
               ch.name.c_str(), ch.serial, ch.x, ch.y, ch.z);
-    c.Send(LoginConfirm(ch, scenario_.entryFacing), log_);
+    c.Send(LoginConfirm(ch, scenario_.entryFacing, scenario_.ghost), log_);
     SendWorld(c, ch);
     StartWalk(c, ch);
     c.items.Load(ch, scenario_);

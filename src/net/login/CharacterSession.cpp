@@ -476,6 +476,8 @@ void CLoginSession::completeLogin() {
     }
     if (reloadCharacterState) reloadCharacterState();
     windows_.CloseAll();
+    // After the login windows are gone: the restored windows stay.
+    if (restoreDesktop) restoreDesktop();
     loginCompleted_ = true;
     ZNReport::message("CLoginSession::LoginComplete: entered the world as '%s' on '%s'.\n", CApp::name.c_str(),
                       CApp::shardName.c_str());

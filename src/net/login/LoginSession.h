@@ -53,6 +53,8 @@ public:
     std::function<void()> resetDisplay;
     // Reloads the per-character state after the login completes (macros, desktop).
     std::function<void()> reloadCharacterState;
+    // Rebuilds the saved desktop once the login windows have closed; may be empty.
+    std::function<void()> restoreDesktop;
     // Whether the login's desktop restore placed saved windows; may be empty (none was).
     std::function<bool()> desktopRestored;
     // The screen size in pixels, for placing the tip window; may be empty (640 x 480).

@@ -111,10 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"carry 6 0x0EED 1 1", "line 3: item number 6 is outside 7-15"},
         BadLine{"carry 7 0x0EED 1 1 in=9", "line 3: container 9 is not an item carried on an earlier line"},
         BadLine{"season 5", "line 3: season 5 is outside 0-4"},
+        BadLine{"sealed 12", "line 3: item 12 is not carried on an earlier line"},
+        BadLine{"ghost 1", "line 3: 'ghost' takes 0 fields, not 1"},
         BadLine{"multi 0x40000200 0x4000 1 1 0", "line 3: multi id 0x4000 is outside 0-16383"},
         BadLine{"multi 0x40000200 0 1 1 0 move=1 at=5", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"},
         BadLine{"multi 0x40000200 0 1 1 0 move=1,0", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"},
         BadLine{"multi 0x40000200 0 0 1 0 move=-1,0 at=5", "line 3: 'multi' moves with move=DX,DY and at=MS inside the map"}));
+
+TEST(Scenario, AGhostAndASealedContainerAreRead) {
+    Scenario w;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("carry 9 0x0E76 1 1\nsealed 9\nghost\n", w, error)) << error;
+    EXPECT_TRUE(w.ghost);
+    EXPECT_EQ(w.sealedNumbers, std::vector<uint32_t>{9});
+}
 
 TEST(Scenario, AMultiIsAGroundItemOfItsGraphicMovedLater) {
     Scenario w;
