@@ -1,6 +1,5 @@
 // The client's answers to the main loop.
 #include "app/ClientHooks.h"
-#include "#include "ui/SkillGump.h""
 #include "world/WorldHooks.h"
 
 #include <algorithm>
@@ -54,6 +53,7 @@
 #include "ui/MapGump.h"
 #include "ui/MouseManager.h"
 #include "ui/OptionItems.h"
+#include "ui/SkillGump.h"
 #include "ui/SpeechLine.h"
 #include "ui/Targeting.h"
 #include "ui/WeatherManager.h"

@@ -1,6 +1,5 @@
 // The start-up sequence of the managers and the single-instance and colour-depth checks.
 #include "app/StartupSequence.h"
-#include "#include "world/PathFind.h""
 
 #include "core/App.h"
 #include "core/Config.h"
