@@ -113,8 +113,6 @@ TEST_F(ClientDesktopTest, QuittingAndStartingAgainRestoresTheWindows) {
     EXPECT_NE(GumpLines(before, "CContainerGump", kPouch)[0].find(" x=298 y=68 "), std::string::npos) << before;
     EXPECT_NE(GumpLines(before, "CStatusGump")[0].find(" x=430 y=100 "), std::string::npos) << before;
 
-    // The second shard's port lines must not be read from the first one's output.
-    std::filesystem::remove(s.folder + "/shard.out");
     ASSERT_TRUE(s.Run("until entered the world\nwait 8000\nmove 636 476\nwait 300\ndump\nwait 100000\n", true, 40000))
         << s.Diagnostics();
     const std::string after = s.Snapshot();

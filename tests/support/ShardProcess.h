@@ -47,6 +47,9 @@ public:
         std::vector<std::string> args = {kShard, "--login-port", "0", "--game-port", "0", "--accounts",
                                          folder + "/accounts.cfg", "--log", log_};
         args.insert(args.end(), extra.begin(), extra.end());
+        // A shard started before in the same folder left its ports there: they must not be read
+        // as this one's.
+        unlink(out_.c_str());
         pid_ = fork();
         if (pid_ == 0) ExecWithOutput(args, open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         for (int waited = 0; waited < 5000 && (loginPort == 0 || gamePort == 0); waited += 5) {
