@@ -209,6 +209,10 @@ public:
 protected:
     // Draws the current frame image at the screen position, clipped.
     void DrawFrameImage(const Rect& clip) const;
+    // For windows whose frame 1 is their minimized look: a hit on a drawn pixel of the frame
+    // shown, or (not minimized) on a visible child; drawing the frame, then the children.
+    bool HitTestFrameOrChildren(int px, int py);
+    void DrawFrameAndChildren(const Rect& clip);
 
 private:
     void Unlink();

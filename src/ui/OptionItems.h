@@ -150,7 +150,7 @@ public:
 };
 
 namespace OptionItems {
-// The item of a specification.
+// The item an entry of the section describes.
 std::unique_ptr<COptionItem> Make(const OptionsSection::ItemSpec& spec, int trackWidth);
 // The defaults of the configuration's options; false for a key without one.
 bool SwitchDefault(const std::string& key, bool& out);

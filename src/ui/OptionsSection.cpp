@@ -1,4 +1,4 @@
-// Reading the "options" section into tabs and item specifications.
+// Reading the "options" section into tabs and item entries.
 #include "ui/OptionsSection.h"
 
 #include <strings.h>
@@ -11,7 +11,7 @@ namespace {
 
 bool SameKey(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-// The specification is ASCII; anything else cannot name a keyword or a key.
+// An entry is ASCII; anything else cannot name a keyword or a key.
 std::string Narrow(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
@@ -78,7 +78,7 @@ Parsed Parse(const std::vector<std::u16string>& strings, const KeyCheck& keys, i
             continue;
         }
         if (tab < 0) return p.stop = "an item before the first tab header", p;
-        if (n - i < 2) return p.stop = "an item without its specification", p;
+        if (n - i < 2) return p.stop = "an item without its keyword and key", p;
         const std::u16string& wide = strings[i + 1];
         const std::string spec = Narrow(wide);
         ItemSpec item;

@@ -1,6 +1,6 @@
 // The grammar of the localized section "options": string 0 is the restart notice; then tab
 // headers ("##", "#TAB<digit>", title, description) and items (a label and its
-// specification: a keyword, an optional "[...]" argument and the directive key after the
+// description: a keyword, an optional "[...]" argument and the directive key after the
 // first "%"), up to "#END". Reading stops at the first entry that does not fit; items whose
 // key names no option of their kind are skipped.
 #pragma once

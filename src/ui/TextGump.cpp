@@ -464,26 +464,9 @@ void CTextGump::HandleResize(int newWidth, int newHeight, int) {
     Recompose();
 }
 
-bool CTextGump::HitTest(int px, int py) {
-    const int frame = minimized ? 1 : 0;
-    const uint16_t* image = FramePixels(frame);
-    if (image && px >= 0 && py >= 0 && px < FrameWidth(frame) && py < FrameHeight(frame) &&
-        image[size_t(py) * frames[frame].rowPitch + px] != 0)
-        return true;
-    if (minimized) return false;
-    for (CGump* c = firstChild; c; c = c->next)
-        if (c->visible && c->HitTest(px - c->x, py - c->y)) return true;
-    return false;
-}
+bool CTextGump::HitTest(int px, int py) { return HitTestFrameOrChildren(px, py); }
 
-void CTextGump::Draw(const Rect& clip) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrameImage(clip);
-    if (minimized) return;
-    for (CGump* child = lastChild; child; child = child->previous)
-        if (child->visible) child->Draw(clip);
-}
+void CTextGump::Draw(const Rect& clip) { DrawFrameAndChildren(clip); }
 
 void CTextGump::OnLButtonDown(int px, int py) {
     pressX = px;

@@ -69,7 +69,7 @@ const Case kCases[] = {
      1, false},
     {"a restart option needs its $", With({"a", "#CHECKBOX%ReverseSpeakers", "b", "#CHECKBOX%Sound$"}), 0, false},
     {"an item before the first tab", {"a", "#CHECKBOX%Sound"}, 0, true},
-    {"a label without specification", With({"a"}), 0, true},
+    {"a label without its keyword and key", With({"a"}), 0, true},
     {"an unknown keyword", With({"a", "#CHECKBOX%Sound", "b", "#BUTTON%Sound", "c", "#CHECKBOX%AlwaysRun"}), 1, true},
     {"a short #TAB", With({"a", "#CHECKBOX%Sound", "##", "#TAB", "T", "D", "b", "#CHECKBOX%AlwaysRun"}), 1, true},
     {"a tab header cut short", With({"a", "#CHECKBOX%Sound", "##", "#TAB1", "T"}), 1, true},
